@@ -1,0 +1,81 @@
+#include "app/application.h"
+#include "app/controlservice.h"
+#include "app/mainwindow.h"
+#include "app/stylemanager.h"
+#include "core/comtarvonizazerireinterface.h"
+
+#include <DGuiApplicationHelper>
+#include <DWidgetUtil>
+
+#include <QDBusConnection>
+#include <QDebug>
+#include <QFontDatabase>
+#include <QIcon>
+
+DGUI_USE_NAMESPACE
+
+namespace {
+
+// A second start with any argument asks the running instance to show itself;
+// without arguments DTK has already activated the first instance's windows.
+int runSecondInstance(int argc)
+{
+    if (argc < 2)
+        return 0;
+    ComTarvoniZazErireInterface remote(QString::fromLatin1(ControlService::serviceName),
+                                       QString::fromLatin1(ControlService::objectPath),
+                                       QDBusConnection::sessionBus());
+    if (remote.isValid())
+        remote.show();
+    return 0;
+}
+
+void registerFonts()
+{
+    QFontDatabase::addApplicationFont(QStringLiteral(TIDVARN_PINGFANG_DIR "/PingFang-SC-Regular.otf"));
+    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Helvetica.ttf"));
+    QFontDatabase::addApplicationFont(QStringLiteral(TIDVARN_PINGFANG_DIR "/PingFang-Medium.ttf"));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+
+    Application app(argc, argv);
+    app.setOrganizationName(QStringLiteral("tarvoni"));
+    app.setApplicationName(QStringLiteral("Korrimo"));
+    app.setApplicationAcknowledgementPage(QStringLiteral("https://www.tarvoni.com"));
+    app.setProductIcon(QIcon(QStringLiteral(":/imgs/app.png")));
+    app.setWindowIcon(QIcon(QStringLiteral(":/imgs/app.png")));
+    app.setProductName(QStringLiteral("Tidvarn"));
+    app.setApplicationDescription(QStringLiteral("Tidvarn是一款专为UOS系统开发的系统管理类工具"));
+    app.setApplicationVersion(QStringLiteral(TIDVARN_VERSION));
+    app.setQuitOnLastWindowClosed(true);
+    app.setApplicationDisplayName(QObject::tr("电脑管理"));
+
+    DGuiApplicationHelper::setSingleInstanceInterval(-1);
+    if (!DGuiApplicationHelper::setSingleInstance(app.applicationName(),
+                                                  DGuiApplicationHelper::WorldScope))
+        return runSecondInstance(argc);
+
+    app.setAutoActivateWindows(true);
+    app.setStyleSheet(StyleManager::instance()->styleSheet());
+    registerFonts();
+
+    MainWindow mainWindow;
+    app.setMainWindow(&mainWindow);
+    Dtk::Widget::moveToCenter(&mainWindow);
+    const bool autostart = argc > 1 && QString::fromLocal8Bit(argv[1]) == QLatin1String("autostart");
+    if (!autostart)
+        mainWindow.show();
+
+    if (ControlService::publish(&mainWindow))
+        qDebug() << "服务发布成功";
+
+    const int result = app.exec();
+    ControlService::announceQuit();
+    return result;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <DFrame>
+
+class QLabel;
+class QVBoxLayout;
+class MenuItemView;
+
+// The navigation menu on the left of the main window.
+class MenuPage : public Dtk::Widget::DFrame
+{
+    Q_OBJECT
+public:
+    explicit MenuPage(QWidget *parent = nullptr);
+
+    void addMenuItem(MenuItemView *item);
+    void selectItem(int index);
+
+    QLabel *highlight() const { return m_highlight; }
+    QLabel *versionLabel() const { return m_versionLabel; }
+
+signals:
+    void onMenuSelected(int index);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QVBoxLayout *m_layout;
+    QLabel *m_highlight;
+    QLabel *m_versionLabel;
+};

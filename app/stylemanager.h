@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Builds the application style sheet once from ":/qss/app.qss", with the
+// "@name" variables of ":/qss/values.ini" substituted.
+class StyleManager
+{
+public:
+    static StyleManager *instance();
+
+    const QString &styleSheet();
+
+private:
+    StyleManager() = default;
+
+    QString m_styleSheet;
+};

@@ -1,0 +1,10 @@
+#include "app/traymenu.h"
+
+#include <QCoreApplication>
+
+TrayMenu::TrayMenu(QWidget *parent)
+    : QMenu(parent)
+{
+    QAction *quit = addAction(QStringLiteral("退出"));
+    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QMenu>
+
+// Context menu of the tray icon: a single quit entry.
+class TrayMenu : public QMenu
+{
+    Q_OBJECT
+public:
+    explicit TrayMenu(QWidget *parent = nullptr);
+
+signals:
+    void showWindow();
+};

@@ -1,0 +1,198 @@
+#include "app/application.h"
+#include "app/mainwindow.h"
+#include "app/menupage.h"
+#include "app/stylemanager.h"
+#include "pages/home/homepage.h"
+#include "widgets/imageview.h"
+#include "widgets/menuitemview.h"
+
+#include <DLabel>
+
+// DApplication redefines qApp, which QtTest's headers use.
+DWIDGET_USE_NAMESPACE
+
+#include <QLabel>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QSystemTrayIcon>
+#include <QtTest>
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void isFixedSizeWithTitleAndFourEntries();
+    void homeIsSelectedShortlyAfterConstruction();
+    void selectItemChecksExactlyOneEntry_data();
+    void selectItemChecksExactlyOneEntry();
+    void clickingAnEntrySelectsIt();
+    void homeRefreshesBeforeItIsShown();
+    void showCleanSelectsTheCleanEntry();
+    void trayClickBringsWindowBack_data();
+    void trayClickBringsWindowBack();
+    void otherTrayActivationsDoNothing();
+    void trayMenuQuitEndsTheEventLoop();
+
+private:
+    QList<MenuItemView *> entries() const;
+
+    MainWindow *m_window = nullptr;
+};
+
+QList<MenuItemView *> TestMainWindow::entries() const
+{
+    QList<MenuItemView *> items = m_window->menuPage()->findChildren<MenuItemView *>();
+    std::sort(items.begin(), items.end(), [](MenuItemView *a, MenuItemView *b) { return a->y() < b->y(); });
+    return items;
+}
+
+void TestMainWindow::init()
+{
+    m_window = new MainWindow;
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void TestMainWindow::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+}
+
+void TestMainWindow::isFixedSizeWithTitleAndFourEntries()
+{
+    QCOMPARE(m_window->size(), QSize(900, 700));
+    QCOMPARE(m_window->minimumSize(), QSize(900, 700));
+    QCOMPARE(m_window->maximumSize(), QSize(900, 700));
+    QCOMPARE(m_window->objectName(), QStringLiteral("CleanWindow"));
+
+    QStringList texts;
+    for (MenuItemView *item : entries())
+        texts << item->textLabel()->text();
+    QCOMPARE(texts, (QStringList{"首页", "清理", "卸载", "启动项"}));
+    QCOMPARE(m_window->pageStack()->count(), 4);
+    QCOMPARE(m_window->pageStack()->widget(0), m_window->homePage());
+}
+
+void TestMainWindow::homeIsSelectedShortlyAfterConstruction()
+{
+    QTRY_VERIFY(entries().at(0)->textLabel()->property("checked").toBool());
+    QCOMPARE(m_window->pageStack()->currentIndex(), 0);
+}
+
+void TestMainWindow::selectItemChecksExactlyOneEntry_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < 4; ++i)
+        QTest::addRow("entry %d", i) << i;
+}
+
+void TestMainWindow::selectItemChecksExactlyOneEntry()
+{
+    QFETCH(int, index);
+    QSignalSpy selected(m_window->menuPage(), &MenuPage::onMenuSelected);
+    m_window->menuPage()->selectItem(index);
+
+    const QList<MenuItemView *> items = entries();
+    QCOMPARE(items.size(), 4);
+    for (int i = 0; i < items.size(); ++i) {
+        QCOMPARE(items[i]->textLabel()->property("checked").toBool(), i == index);
+        QCOMPARE(items[i]->iconView()->property("checked").toBool(), i == index);
+    }
+    QLabel *highlight = m_window->menuPage()->highlight();
+    QVERIFY(highlight->isVisible());
+    QCOMPARE(highlight->geometry(), items[index]->geometry());
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().first().toInt(), index);
+    QCOMPARE(m_window->pageStack()->currentIndex(), index);
+}
+
+void TestMainWindow::clickingAnEntrySelectsIt()
+{
+    MenuItemView *startup = entries().at(3);
+    QTest::mouseClick(startup, Qt::LeftButton);
+    QCOMPARE(m_window->pageStack()->currentIndex(), 3);
+    QVERIFY(startup->textLabel()->property("checked").toBool());
+}
+
+void TestMainWindow::homeRefreshesBeforeItIsShown()
+{
+    m_window->menuPage()->selectItem(1);
+    auto *info = m_window->homePage()->findChild<QLabel *>(QStringLiteral("lblCleanInfo"));
+    QVERIFY(info);
+    info->clear();
+
+    QString textWhenShown;
+    connect(m_window->pageStack(), &QStackedWidget::currentChanged, info,
+            [&](int index) { if (index == 0) textWhenShown = info->text(); });
+    m_window->menuPage()->selectItem(0);
+    QCOMPARE(textWhenShown, QStringLiteral("从未清理"));
+}
+
+void TestMainWindow::showCleanSelectsTheCleanEntry()
+{
+    QSignalSpy selected(m_window->menuPage(), &MenuPage::onMenuSelected);
+    emit m_window->homePage()->showClean();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().first().toInt(), 1);
+    QCOMPARE(m_window->pageStack()->currentIndex(), 1);
+    QVERIFY(entries().at(1)->textLabel()->property("checked").toBool());
+    QCOMPARE(m_window->menuPage()->highlight()->geometry(), entries().at(1)->geometry());
+}
+
+void TestMainWindow::trayClickBringsWindowBack_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::newRow("hidden") << "hidden";
+    QTest::newRow("minimised") << "minimised";
+    QTest::newRow("visible") << "visible";
+}
+
+void TestMainWindow::trayClickBringsWindowBack()
+{
+    QFETCH(QString, state);
+    if (state == QLatin1String("hidden"))
+        m_window->hide();
+    else if (state == QLatin1String("minimised"))
+        m_window->showMinimized();
+
+    emit m_window->trayIcon()->activated(QSystemTrayIcon::Trigger);
+    QVERIFY(m_window->isVisible());
+    QVERIFY(!m_window->isMinimized());
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void TestMainWindow::otherTrayActivationsDoNothing()
+{
+    m_window->hide();
+    for (auto reason : {QSystemTrayIcon::Context, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick})
+        emit m_window->trayIcon()->activated(reason);
+    QVERIFY(!m_window->isVisible());
+}
+
+void TestMainWindow::trayMenuQuitEndsTheEventLoop()
+{
+    QMenu *menu = m_window->trayIcon()->contextMenu();
+    QVERIFY(menu);
+    const QList<QAction *> actions = menu->actions();
+    QCOMPARE(actions.size(), 1);
+    QCOMPARE(actions.first()->text(), QStringLiteral("退出"));
+
+    QEventLoop loop;
+    QTimer::singleShot(0, actions.first(), &QAction::trigger);
+    QTimer::singleShot(5000, &loop, [&loop] { loop.exit(1); });
+    QCOMPARE(loop.exec(), 0);
+}
+
+int main(int argc, char **argv)
+{
+    Application app(argc, argv);
+    app.setApplicationVersion(QStringLiteral("1.0.0"));
+    app.setStyleSheet(StyleManager::instance()->styleSheet());
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindow.moc"
