@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// Byte counts as the user reads them: "1.5 KB" on the pages, "1.5 K" on the
+// speed ball. Always "." as the decimal point.
+class SizeFormat
+{
+public:
+    static QString formatSize(quint64 bytes);
+    static QString formatSizeShort(quint64 bytes);
+};

@@ -1,0 +1,269 @@
+#include "core/commandrunner.h"
+#include "core/fileaccess.h"
+#include "core/sizeformat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+class TestUtilities : public QObject
+{
+    Q_OBJECT
+private slots:
+    void runReturnsTrimmedStdoutWhateverTheExitCode_data();
+    void runReturnsTrimmedStdoutWhateverTheExitCode();
+    void runThrowsWhenProgramCannotRunOrCrashes_data();
+    void runThrowsWhenProgramCannotRunOrCrashes();
+    void runAsRootPassesProgramAndArgumentsToPkexec();
+    void runAsRootLogsAndReturnsEmptyWhenPkexecIsMissing();
+    void isProgramAvailable();
+
+    void readTextStopsAtNulAndIsNullWhenMissing();
+    void readLinesTrimsAndKeepsEmptyParts_data();
+    void readLinesTrimsAndKeepsEmptyParts();
+    void writeTextAppendsNewlineAndReportsFailure();
+
+    void totalSizeOfFixtureTree_data();
+    void totalSizeOfFixtureTree();
+    void totalSizeDoesNotLoopOnSymlinkCycles();
+
+    void formatSize_data();
+    void formatSize();
+    void formatSizeIgnoresLocale();
+
+private:
+    QString writeFile(const QString &path, const QByteArray &bytes);
+    QTemporaryDir m_temp;
+};
+
+QString TestUtilities::writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return path;
+}
+
+void TestUtilities::runReturnsTrimmedStdoutWhateverTheExitCode_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("exit code 3") << QStringList{"-c", "printf '  hello\\n'; exit 3"} << QByteArray() << "hello";
+    QTest::newRow("stderr dropped") << QStringList{"-c", "echo out; echo err >&2"} << QByteArray() << "out";
+    QTest::newRow("input passed") << QStringList{"-c", "cat"} << QByteArray("piped\n") << "piped";
+    QTest::newRow("arguments verbatim") << QStringList{"-c", "printf '%s|' \"$@\"", "_", "a b", "$HOME", ";"}
+                                        << QByteArray() << "a b|$HOME|;|";
+    QTest::newRow("no output") << QStringList{"-c", "true"} << QByteArray() << "";
+}
+
+void TestUtilities::runReturnsTrimmedStdoutWhateverTheExitCode()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, expected);
+    QCOMPARE(CommandRunner::run(QStringLiteral("bash"), arguments, input), expected);
+}
+
+void TestUtilities::runThrowsWhenProgramCannotRunOrCrashes_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("not on PATH") << "tidvarn-no-such-program" << QStringList{};
+    QTest::newRow("crashes") << "bash" << QStringList{"-c", "echo partial; kill -SEGV $$"};
+}
+
+void TestUtilities::runThrowsWhenProgramCannotRunOrCrashes()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    bool thrown = false;
+    try {
+        CommandRunner::run(program, arguments);
+    } catch (const QString &error) {
+        thrown = !error.isEmpty();
+    }
+    QVERIFY(thrown);
+}
+
+void TestUtilities::runAsRootPassesProgramAndArgumentsToPkexec()
+{
+    const QString log = qEnvironmentVariable("FAKEBIN_LOG");
+    QVERIFY(!log.isEmpty());
+    QFile::resize(log, 0);
+    qputenv("FAKE_PKEXEC_STDOUT", "done\n");
+    const QString output = CommandRunner::runAsRoot(QStringLiteral("apt-get"),
+                                                    {QStringLiteral("remove"), QStringLiteral("-y"),
+                                                     QStringLiteral("a b"), QStringLiteral("c;rm")});
+    qunsetenv("FAKE_PKEXEC_STDOUT");
+    QCOMPARE(output, QStringLiteral("done"));
+    QFile recorded(log);
+    QVERIFY(recorded.open(QIODevice::ReadOnly));
+    QCOMPARE(recorded.readAll(), QByteArray("pkexec apt-get remove -y a\\ b c\\;rm\n"));
+}
+
+void TestUtilities::runAsRootLogsAndReturnsEmptyWhenPkexecIsMissing()
+{
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", m_temp.path().toLocal8Bit());
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral(".+")));
+    const QString output = CommandRunner::runAsRoot(QStringLiteral("systemctl"), {QStringLiteral("stop")});
+    qputenv("PATH", path);
+    QVERIFY(output.isEmpty());
+    QVERIFY(!output.isNull());
+}
+
+void TestUtilities::isProgramAvailable()
+{
+    QVERIFY(CommandRunner::isProgramAvailable(QStringLiteral("bash")));
+    QVERIFY(!CommandRunner::isProgramAvailable(QStringLiteral("tidvarn-no-such-program")));
+}
+
+void TestUtilities::readTextStopsAtNulAndIsNullWhenMissing()
+{
+    const QString nul = writeFile(m_temp.filePath(QStringLiteral("nul")), QByteArray("ab\0cd", 5));
+    QCOMPARE(FileAccess::readText(nul), QStringLiteral("ab"));
+    const QString utf8 = writeFile(m_temp.filePath(QStringLiteral("utf8")), QByteArray(" 电脑管理\n"));
+    QCOMPARE(FileAccess::readText(utf8), QStringLiteral(" 电脑管理\n"));
+    QVERIFY(FileAccess::readText(m_temp.filePath(QStringLiteral("missing"))).isNull());
+}
+
+void TestUtilities::readLinesTrimsAndKeepsEmptyParts_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("missing") << QByteArray() << QStringList{""};
+    QTest::newRow("empty") << QByteArray("") << QStringList{""};
+    QTest::newRow("lines") << QByteArray("\n a\n\nb\r\n\n") << QStringList{"a", "", "b"};
+    QTest::newRow("carriage return inside") << QByteArray("a\r\nb") << QStringList{"a\r", "b"};
+}
+
+void TestUtilities::readLinesTrimsAndKeepsEmptyParts()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, expected);
+    QString path = m_temp.filePath(QStringLiteral("lines-%1").arg(QTest::currentDataTag()));
+    if (!content.isNull())
+        writeFile(path, content);
+    QCOMPARE(FileAccess::readLines(path), expected);
+}
+
+void TestUtilities::writeTextAppendsNewlineAndReportsFailure()
+{
+    const QString path = m_temp.filePath(QStringLiteral("written"));
+    writeFile(path, "old content that is longer");
+    QVERIFY(FileAccess::writeText(path, QStringLiteral("名字=x")));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("名字=x\n"));
+    QVERIFY(!FileAccess::writeText(m_temp.filePath(QStringLiteral("no/such/folder/file")), QStringLiteral("x")));
+}
+
+void TestUtilities::totalSizeOfFixtureTree_data()
+{
+    // tree/
+    //   a (10)  sub/b (20)  sub/deeper/c (30)
+    //   .hidden (1000)  .hiddendir/d (1000)  sub/.e (1000)  onlyhidden/.f (1000)
+    //   link-to-a -> a          (counts a again: 10)
+    //   link-to-outside -> ../outside   (a directory: 7)
+    //   dangling -> nowhere     (0)
+    //   fifo                    (0)
+    //   emptydir/
+    QTest::addColumn<QString>("relativePath");
+    QTest::addColumn<qint64>("expected");
+    QTest::newRow("whole tree") << "tree" << qint64(10 + 20 + 30 + 10 + 7);
+    QTest::newRow("plain file") << "tree/sub/b" << qint64(20);
+    QTest::newRow("link to file") << "tree/link-to-a" << qint64(10);
+    QTest::newRow("link to directory") << "tree/link-to-outside" << qint64(7);
+    QTest::newRow("only hidden entries") << "tree/onlyhidden" << qint64(0);
+    QTest::newRow("hidden directory itself") << "tree/.hiddendir" << qint64(1000);
+    QTest::newRow("hidden file itself") << "tree/.hidden" << qint64(1000);
+    QTest::newRow("empty directory") << "tree/emptydir" << qint64(0);
+    QTest::newRow("dangling link") << "tree/dangling" << qint64(0);
+    QTest::newRow("fifo") << "tree/fifo" << qint64(0);
+    QTest::newRow("missing") << "tree/missing" << qint64(0);
+    QTest::newRow("empty path") << "" << qint64(0);
+}
+
+void TestUtilities::totalSizeOfFixtureTree()
+{
+    QFETCH(QString, relativePath);
+    QFETCH(qint64, expected);
+
+    const QString root = m_temp.filePath(QStringLiteral("sizes"));
+    if (!QFileInfo::exists(root)) {
+        writeFile(root + "/tree/a", QByteArray(10, 'a'));
+        writeFile(root + "/tree/sub/b", QByteArray(20, 'b'));
+        writeFile(root + "/tree/sub/deeper/c", QByteArray(30, 'c'));
+        writeFile(root + "/tree/.hidden", QByteArray(1000, 'h'));
+        writeFile(root + "/tree/.hiddendir/d", QByteArray(1000, 'd'));
+        writeFile(root + "/tree/sub/.e", QByteArray(1000, 'e'));
+        writeFile(root + "/tree/onlyhidden/.f", QByteArray(1000, 'f'));
+        writeFile(root + "/outside/o", QByteArray(7, 'o'));
+        QDir().mkpath(root + "/tree/emptydir");
+        QVERIFY(QFile::link(root + "/tree/a", root + "/tree/link-to-a"));
+        QVERIFY(QFile::link("../outside", root + "/tree/link-to-outside"));
+        QVERIFY(QFile::link(root + "/nowhere", root + "/tree/dangling"));
+        QCOMPARE(mkfifo(QFile::encodeName(root + "/tree/fifo").constData(), 0600), 0);
+    }
+    const QString path = relativePath.isEmpty() ? QString() : root + '/' + relativePath;
+    QCOMPARE(FileAccess::totalSize(path), expected);
+}
+
+void TestUtilities::totalSizeDoesNotLoopOnSymlinkCycles()
+{
+    const QString root = m_temp.filePath(QStringLiteral("cycle"));
+    writeFile(root + "/x/file", QByteArray(5, 'x'));
+    writeFile(root + "/y/file", QByteArray(3, 'y'));
+    QVERIFY(QFile::link(root, root + "/x/back-to-root"));
+    QVERIFY(QFile::link(root + "/y", root + "/x/to-y"));
+    QVERIFY(QFile::link(root + "/x", root + "/y/to-x"));
+    QVERIFY(QFile::link(root + "/x/self", root + "/x/self"));
+
+    QCOMPARE(FileAccess::totalSize(root), qint64(5 + 3));
+    QCOMPARE(FileAccess::totalSize(root + "/x"), qint64(5 + 3));
+}
+
+void TestUtilities::formatSize_data()
+{
+    QTest::addColumn<quint64>("bytes");
+    QTest::addColumn<QString>("longForm");
+    QTest::addColumn<QString>("shortForm");
+    QTest::newRow("0") << quint64(0) << "0 Byte" << "0 B";
+    QTest::newRow("1") << quint64(1) << "1 byte" << "1 b";
+    QTest::newRow("512") << quint64(512) << "512 Byte" << "512 B";
+    QTest::newRow("1023") << quint64(1023) << "1023 Byte" << "1023 B";
+    QTest::newRow("1024") << quint64(1024) << "1.0 KB" << "1.0 K";
+    QTest::newRow("1536") << quint64(1536) << "1.5 KB" << "1.5 K";
+    QTest::newRow("2^20 - 1") << quint64(1048575) << "1024.0 KB" << "1024.0 K";
+    QTest::newRow("2^20") << quint64(1048576) << "1.0 MB" << "1.0 M";
+    QTest::newRow("2 MiB") << (quint64(2) << 20) << "2.0 MB" << "2.0 M";
+    QTest::newRow("3 GiB") << (quint64(3) << 30) << "3.0 GB" << "3.0 G";
+    QTest::newRow("1.25 TiB") << (quint64(5) << 38) << "1.2 TB" << "1.2 T";
+    QTest::newRow("max") << std::numeric_limits<quint64>::max() << "16777216.0 TB" << "16777216.0 T";
+}
+
+void TestUtilities::formatSize()
+{
+    QFETCH(quint64, bytes);
+    QFETCH(QString, longForm);
+    QFETCH(QString, shortForm);
+    QCOMPARE(SizeFormat::formatSize(bytes), longForm);
+    QCOMPARE(SizeFormat::formatSizeShort(bytes), shortForm);
+}
+
+void TestUtilities::formatSizeIgnoresLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString text = SizeFormat::formatSize(1536);
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(text, QStringLiteral("1.5 KB"));
+}
+
+QTEST_GUILESS_MAIN(TestUtilities)
+#include "tst_utilities.moc"
