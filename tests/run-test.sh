@@ -1,19 +1,20 @@
 #!/bin/bash
 # Runs one test program in a sealed environment:
-#   run-test.sh [--display] [--session-bus] [--system-bus] [--fakebin] -- PROGRAM [ARGS...]
+#   run-test.sh [--display] [--session-bus] [--system-bus] [--fakebin] [--mount-ns] -- PROGRAM [ARGS...]
 # The test gets its own HOME, XDG folders and TMPDIR under a fresh temporary
 # folder, so it never reads or writes the user's files, and whatever buses or
 # X server it asked for. Everything is torn down when it ends.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-want_display=0 want_session=0 want_system=0 want_fakebin=0
+want_display=0 want_session=0 want_system=0 want_fakebin=0 want_mount_ns=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --display) want_display=1 ;;
         --session-bus) want_session=1 ;;
         --system-bus) want_system=1 ;;
         --fakebin) want_fakebin=1 ;;
+        --mount-ns) want_mount_ns=1 ;;
         --) shift; break ;;
         *) echo "run-test.sh: unknown option $1" >&2; exit 2 ;;
     esac
@@ -69,9 +70,18 @@ if [ $want_system = 1 ]; then
     pids+=("$(echo "$out" | sed -n 2p)")
 fi
 
+# --mount-ns: where the machine allows it (root, unshare), run the test in a
+# private mount namespace where it may mount folders itself, with empty
+# folders laid over the real system junk locations as a safety net.
+wrap=()
+if [ $want_mount_ns = 1 ] && [ "$(id -u)" = 0 ] && unshare -m --propagation private true 2>/dev/null; then
+    export TIDVARN_MOUNT_NS=1
+    wrap=(unshare -m --propagation private -- "$here/shield-system-folders.sh")
+fi
+
 cd "$root/tmp"
 if [ $want_session = 1 ]; then
-    dbus-run-session -- "$@"
+    dbus-run-session -- "${wrap[@]}" "$@"
 else
-    "$@"
+    "${wrap[@]}" "$@"
 fi

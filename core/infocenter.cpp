@@ -1,0 +1,41 @@
+#include "core/infocenter.h"
+
+#include <QSysInfo>
+
+InfoCenter *InfoCenter::instance()
+{
+    static InfoCenter *center = nullptr;
+    if (!center)
+        center = new InfoCenter;
+    return center;
+}
+
+void InfoCenter::updateMemory()
+{
+    m_memory.update();
+}
+
+QList<DiskRecord> InfoCenter::disks() const
+{
+    return DiskInfo::disks();
+}
+
+QString InfoCenter::boardTitle() const
+{
+    return HostInfo::boardTitle();
+}
+
+QString InfoCenter::cpuModel() const
+{
+    return m_host.processorModel();
+}
+
+quint64 InfoCenter::memTotal() const
+{
+    return m_memory.memTotal();
+}
+
+QString InfoCenter::prettyProductName() const
+{
+    return QSysInfo::prettyProductName();
+}

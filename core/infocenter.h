@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/diskinfo.h"
+#include "core/hostinfo.h"
+#include "core/memoryinfo.h"
+#include "core/networkinfo.h"
+
+#include <QList>
+#include <QString>
+
+// The process-wide owner of the system information the pages show. Built on
+// the GUI thread on first use and never destroyed.
+class InfoCenter
+{
+public:
+    static InfoCenter *instance();
+
+    void updateMemory();
+    QList<DiskRecord> disks() const;
+    QString boardTitle() const;
+    QString cpuModel() const;
+    quint64 memTotal() const;
+    QString prettyProductName() const;
+
+private:
+    InfoCenter() = default;
+    InfoCenter(const InfoCenter &) = delete;
+    InfoCenter &operator=(const InfoCenter &) = delete;
+
+    MemoryInfo m_memory;
+    NetworkInfo m_network;
+    HostInfo m_host;
+};

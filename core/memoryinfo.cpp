@@ -1,0 +1,116 @@
+#include "core/memoryinfo.h"
+
+#include "core/fileaccess.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDebug>
+#include <QRegularExpression>
+
+#include <limits>
+
+namespace {
+
+const QString systemInfoService = QStringLiteral("com.deepin.system.SystemInfo");
+const QString systemInfoPath = QStringLiteral("/com/deepin/system/SystemInfo");
+const QString systemInfoInterface = QStringLiteral("com.deepin.system.SystemInfo");
+
+enum Figure { MemTotal, MemFree, Buffers, Cached, SwapTotal, SwapFree, Shmem, SReclaimable, FigureCount };
+
+// Kibibytes to bytes; anything that is not a count of kibibytes we can hold
+// in bytes counts 0.
+qint64 kibibytesToBytes(const QString &text)
+{
+    bool ok = false;
+    const qint64 kib = text.toLongLong(&ok, 10);
+    if (!ok || kib < 0 || kib > (std::numeric_limits<qint64>::max() >> 10))
+        return 0;
+    return kib << 10;
+}
+
+} // namespace
+
+MemoryInfo::MemoryInfo(const QString &meminfoPath)
+    : m_meminfoPath(meminfoPath)
+{
+}
+
+void MemoryInfo::update()
+{
+    // Figures are taken by their names, first occurrence only: a file that
+    // lacks one line (or orders them differently) must not shift its
+    // neighbours' values into the wrong figures.
+    static const QString keys[FigureCount] = {
+        QStringLiteral("MemTotal:"), QStringLiteral("MemFree:"), QStringLiteral("Buffers:"),
+        QStringLiteral("Cached:"), QStringLiteral("SwapTotal:"), QStringLiteral("SwapFree:"),
+        QStringLiteral("Shmem:"), QStringLiteral("SReclaimable:"),
+    };
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+
+    qint64 values[FigureCount] = {};
+    bool found[FigureCount] = {};
+    const QStringList lines = FileAccess::readLines(m_meminfoPath);
+    for (const QString &line : lines) {
+        const QStringList parts = line.split(blanks);
+        for (int i = 0; i < FigureCount; ++i) {
+            if (found[i] || parts.constFirst() != keys[i])
+                continue;
+            found[i] = true;
+            values[i] = kibibytesToBytes(parts.value(1));
+            break;
+        }
+    }
+
+    m_total = values[MemTotal];
+    m_free = values[MemFree];
+    m_buffers = values[Buffers];
+    m_shmem = values[Shmem];
+    m_sReclaimable = values[SReclaimable];
+    m_cached = values[Cached] + values[Shmem] - values[SReclaimable];
+    m_used = values[MemTotal] - values[MemFree] - values[Buffers] - values[Cached] - values[Shmem]
+        + values[SReclaimable];
+    m_swapTotal = values[SwapTotal];
+    m_swapFree = values[SwapFree];
+    m_swapUsed = values[SwapTotal] - values[SwapFree];
+}
+
+quint64 MemoryInfo::memTotal() const
+{
+    const quint64 fallback = quint64(qMax<qint64>(m_total, 0));
+
+    // The speed ball asks once a second on the GUI thread: only a service
+    // that owns its name is asked, and never for longer than a short time-out,
+    // so a service that hangs cannot freeze the window.
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(systemInfoService))
+        return fallback;
+
+    QDBusMessage get = QDBusMessage::createMethodCall(systemInfoService, systemInfoPath,
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << systemInfoInterface << QStringLiteral("MemorySize");
+    const QDBusMessage reply = bus.call(get, QDBus::Block, serviceTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        if (!m_serviceFailing)
+            qWarning().noquote() << "System information service:" << reply.errorName() << reply.errorMessage();
+        m_serviceFailing = true;
+        return fallback;
+    }
+
+    const QList<QVariant> arguments = reply.arguments();
+    const QVariant value = arguments.size() == 1 && arguments.constFirst().canConvert<QDBusVariant>()
+        ? arguments.constFirst().value<QDBusVariant>().variant()
+        : QVariant();
+    // Only an unsigned 64-bit count is the service's answer; zero memory would
+    // also make every percentage of it meaningless.
+    if (value.userType() != QMetaType::ULongLong || value.toULongLong() == 0) {
+        if (!m_serviceFailing)
+            qWarning() << "System information service: unusable MemorySize" << value;
+        m_serviceFailing = true;
+        return fallback;
+    }
+    m_serviceFailing = false;
+    return value.toULongLong();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QFileInfoList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The package managers we know how to drive; the values are fixed.
+enum class PackageManagerKind {
+    Apt = 0,
+    Dnf = 1,
+    Yum = 2,
+    Pacman = 3,
+    Zypper = 4,
+    Unknown = 5,
+};
+
+// The machine's package manager, found once while the program's statics are
+// initialised (before any thread starts) and only read afterwards.
+PackageManagerKind detectedManager();
+
+// Lists and removes the distribution's packages and lists its package cache.
+// Stateless apart from the detected manager and the two cache folders, which
+// tests may replace.
+class PackageCommands
+{
+public:
+    // The first of apt-get, dnf, yum, pacman and zypper that isAvailable
+    // accepts, in that order; Unknown when none is.
+    static PackageManagerKind detectManager(const std::function<bool(const QString &)> &isAvailable);
+
+    // Names as the package manager prints them, in its order. A listing that
+    // cannot run gives an empty list and a critical log line. Lines that
+    // cannot be package names (empty, control characters, a leading "-") are
+    // left out.
+    static QStringList installedPackages();
+
+    // One pkexec run of the manager's removal for all names. True when a
+    // command was run, whatever its outcome; false for an unsupported manager
+    // or when no usable name is left.
+    static bool removePackages(QStringList names);
+
+    // Regular files (and links to them) in the cache folder, unsorted; hidden
+    // entries, folders and dangling links are left out. Empty when missing.
+    static QFileInfoList aptCacheFiles();
+    static QFileInfoList pacmanCacheFiles();
+
+    // For tests only, before any other thread runs.
+    static void setManagerForTesting(PackageManagerKind kind);
+    static void setCacheDirectoriesForTesting(const QString &aptDir, const QString &pacmanDir);
+};
