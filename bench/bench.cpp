@@ -1,5 +1,6 @@
 // Prints one table of timings. Each figure is the median of several warm runs.
 #include "core/fileaccess.h"
+#include "core/junkcleaner.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,10 +18,12 @@ namespace {
 
 constexpr int runs = 7;
 
-double medianMs(const std::function<void()> &work)
+double medianMs(const std::function<void()> &work, const std::function<void()> &prepare = {})
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
+        if (prepare)
+            prepare();
         QElapsedTimer timer;
         timer.start();
         work();
@@ -70,6 +73,29 @@ Row benchTotalSize(const QString &tree)
     return {QStringLiteral("totalSize, 200k files / 2k dirs"), oursMs, duMs, QStringLiteral("du -sb")};
 }
 
+bool copyTree(const QString &from, const QString &to)
+{
+    return QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), from, to}) == 0;
+}
+
+// The clean measures and removes the selected folder; rm -rf only removes.
+Row benchClean(const QString &tree, const QString &work)
+{
+    const QString copy = work + QStringLiteral("/clean-copy");
+    const double oursMs = medianMs(
+        [&] {
+            JunkSelection selection;
+            selection.paths = QStringList{copy};
+            const std::atomic_bool stop{false};
+            JunkCleaner::clean(selection, stop);
+        },
+        [&] { copyTree(tree, copy); });
+    const double rmMs = medianMs(
+        [&] { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), copy}); },
+        [&] { copyTree(tree, copy); });
+    return {QStringLiteral("clean of the same tree"), oursMs, rmMs, QStringLiteral("rm -rf")};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -86,6 +112,7 @@ int main(int argc, char **argv)
 
     std::vector<Row> rows;
     rows.push_back(benchTotalSize(tree));
+    rows.push_back(benchClean(tree, work.path()));
 
     out << "\n| benchmark | ours (ms) | reference | reference (ms) | ratio |\n|---|---:|---|---:|---:|\n";
     for (const Row &row : rows)

@@ -1,22 +1,40 @@
 #!/bin/bash
-# Render the SVG artwork in res/art/ to the PNGs used by the application in res/imgs/.
+# Render the SVG artwork in res/art/ to the PNGs used by the application.
+# Outputs are paths relative to res/ and may go to imgs/, ball/ or resources/.
 # Re-run whenever a source changes:   res/render-art.sh
+# The busy animations in res/anim/ have their own generator: res/anim/make-frames.py
 # Requires rsvg-convert (Debian package: librsvg2-bin).
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 src="$here/art"
-out="$here/imgs"
 
-# source (in art/)    output (in imgs/)    width  height
+# source (in art/)      output (in res/)          width  height
 table='
-app.svg               app.png              256    256
-tray.svg              tray.png             64     64
-menu_home.svg         menu_home.png        36     36
-menu_clean.svg        menu_clean.png       36     36
-menu_remove.svg       menu_remove.png      36     36
-menu_boot.svg         menu_boot.png        36     36
-menu_bg.svg           menu_bg.png          120    48
+app.svg                 imgs/app.png              256    256
+tray.svg                imgs/tray.png             64     64
+menu_home.svg           imgs/menu_home.png        36     36
+menu_clean.svg          imgs/menu_clean.png       36     36
+menu_remove.svg         imgs/menu_remove.png      36     36
+menu_boot.svg           imgs/menu_boot.png        36     36
+menu_bg.svg             imgs/menu_bg.png          120    48
+btn-scan.svg            imgs/btn-scan.png         20     20
+btn-clean.svg           imgs/btn-clean.png        20     20
+arrow.svg               imgs/arrow.png            8      13
+cb-checked.svg          imgs/cb-checked.png       20     20
+cb-unchecked.svg        imgs/cb-unchecked.png     20     20
+cb-ccc.svg              imgs/cb-ccc.png           20     20
+plus.svg                imgs/plus.png             20     20
+ic_close.svg            imgs/ic_close.png         16     16
+switch-on.svg           imgs/switch-on.png        40     22
+switch-off.svg          imgs/switch-off.png       40     22
+empty.svg               imgs/empty.png            200    160
+img-pc.svg              imgs/img-pc.png           240    180
+ball-bg.svg             ball/bg.png               360    162
+ball-up.svg             ball/up.png               12     12
+ball-down.svg           ball/down.png             12     12
+generic-app.svg         resources/app.png         64     64
+generic-package.svg     resources/package.png     64     64
 '
 
 command -v rsvg-convert >/dev/null 2>&1 || {
@@ -24,10 +42,14 @@ command -v rsvg-convert >/dev/null 2>&1 || {
     exit 1
 }
 
-mkdir -p "$out"
 echo "$table" | while read -r svg png w h; do
     [ -z "${svg:-}" ] && continue
     case "$svg" in \#*) continue ;; esac
-    rsvg-convert -w "$w" -h "$h" -o "$out/$png" "$src/$svg"
-    echo "  $svg -> imgs/$png (${w}x${h})"
+    case "$png" in
+        imgs/*|ball/*|resources/*) ;;
+        *) echo "render-art.sh: refusing output outside imgs/, ball/, resources/: $png" >&2; exit 1 ;;
+    esac
+    mkdir -p "$here/$(dirname "$png")"
+    rsvg-convert -w "$w" -h "$h" -o "$here/$png" "$src/$svg"
+    echo "  $svg -> $png (${w}x${h})"
 done
