@@ -30,6 +30,9 @@ switch-on.svg           imgs/switch-on.png        40     22
 switch-off.svg          imgs/switch-off.png       40     22
 empty.svg               imgs/empty.png            200    160
 img-pc.svg              imgs/img-pc.png           240    180
+clean-0.svg             imgs/clean-0.png          128    128
+clean-1.svg             imgs/clean-1.png          128    128
+clean-2.svg             imgs/clean-2.png          128    128
 ball-bg.svg             ball/bg.png               360    162
 ball-up.svg             ball/up.png               12     12
 ball-down.svg           ball/down.png             12     12

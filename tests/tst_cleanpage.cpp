@@ -1,0 +1,404 @@
+// The Clean page end to end on a fixture home: real clicks on its buttons,
+// its state machine, the result tree's arithmetic and the recorded figures.
+#include "app/application.h"
+#include "app/cleanstatistics.h"
+#include "core/junkpaths.h"
+#include "core/packagecommands.h"
+#include "core/sizeformat.h"
+#include "pages/clean/cleanpage.h"
+
+#include <DLabel>
+
+// DApplication redefines qApp, which QtTest's headers use.
+DWIDGET_USE_NAMESPACE
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+const QString testRoot = qEnvironmentVariable("TIDVARN_TEST_ROOT");
+constexpr int jobTimeoutMs = 15000;
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(bytes);
+}
+
+} // namespace
+
+class TestCleanPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void initialFace();
+    void fullScanAndCleanOfEveryCategory();
+    void treeArithmetic();
+    void trashOnlyScan();
+    void sizesAbove4GiBDoNotWrap();
+    void stoppedScanResultsAreDropped();
+    void secondScanDropsTheFirstScansResults();
+    void stoppedCleanIsNeitherShownNorRecorded();
+    void arrowShowsOnlyItsCategory();
+    void emptySelectionCleansZero();
+    void destroyingThePageDuringJobsIsSafe();
+
+private:
+    template<typename T>
+    T *find(const char *name) const
+    {
+        T *widget = m_page->findChild<T *>(QString::fromLatin1(name));
+        if (!widget)
+            qFatal("no widget %s", name);
+        return widget;
+    }
+    QPushButton *mainButton() const;
+    QTreeWidget *tree() const { return find<QTreeWidget>("resultTreeWidget"); }
+    void createPage();
+    void chooseCategories(bool cache, bool log, bool browser, bool trash);
+    void scan();
+    QString selectedSizeText(int category) const { return tree()->topLevelItem(category)->text(1); }
+
+    CleanPage *m_page = nullptr;
+    QString m_home;
+    QString m_system;
+};
+
+void TestCleanPage::initTestCase()
+{
+    // The clean runs as root in CI: refuse to touch anything outside the
+    // test's own folder.
+    if (testRoot.isEmpty() || !QDir::homePath().startsWith(testRoot))
+        qFatal("HOME is not inside the test folder; refusing to run");
+    m_home = QDir::homePath();
+    m_system = testRoot + "/system";
+    JunkPaths::setSystemFoldersForTesting(m_system + "/crash", m_system + "/log");
+    PackageCommands::setCacheDirectoriesForTesting(m_system + "/apt/", m_system + "/pacman/");
+    PackageCommands::setManagerForTesting(PackageManagerKind::Apt);
+}
+
+void TestCleanPage::init()
+{
+    QDir(m_home).removeRecursively();
+    QDir(m_system).removeRecursively();
+    QDir().mkpath(m_home);
+    QFile::remove(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/settings.ini");
+    createPage();
+}
+
+void TestCleanPage::createPage()
+{
+    m_page = new CleanPage;
+    m_page->resize(780, 660);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page));
+}
+
+void TestCleanPage::cleanup()
+{
+    delete m_page;
+    m_page = nullptr;
+}
+
+QPushButton *TestCleanPage::mainButton() const
+{
+    // Its object name changes with the page's face; it is always the button
+    // right of the stop button.
+    for (QPushButton *button : m_page->findChildren<QPushButton *>()) {
+        if (button->objectName() == QLatin1String("scanAction")
+            || (button->objectName() == QLatin1String("cleanAction")))
+            return button;
+    }
+    qFatal("no main button");
+}
+
+void TestCleanPage::chooseCategories(bool cache, bool log, bool browser, bool trash)
+{
+    const char *names[] = {"cb_cache", "cb_cache_3", "b_cb", "cb_cache_2"};
+    const bool wanted[] = {cache, log, browser, trash};
+    for (int i = 0; i < 4; ++i) {
+        QCheckBox *box = find<QCheckBox>(names[i]);
+        if (box->isChecked() != wanted[i])
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(10, box->height() / 2));
+        QCOMPARE(box->isChecked(), wanted[i]);
+    }
+}
+
+void TestCleanPage::scan()
+{
+    QTest::mouseClick(mainButton(), Qt::LeftButton);
+    QCOMPARE(m_page->state(), int(CleanPage::Scanning));
+    QTRY_COMPARE_WITH_TIMEOUT(m_page->state(), int(CleanPage::Scanned), jobTimeoutMs);
+}
+
+void TestCleanPage::initialFace()
+{
+    QVERIFY(find<QCheckBox>("cb_cache")->isChecked());
+    QVERIFY(find<QCheckBox>("cb_cache_3")->isChecked());
+    QVERIFY(!find<QCheckBox>("b_cb")->isChecked());
+    QVERIFY(!find<QCheckBox>("cb_cache_2")->isChecked());
+    QCOMPARE(find<QLabel>("Title")->text(), QStringLiteral("常清理,让电脑更顺畅"));
+    QVERIFY(!find<QLabel>("SubTitle")->isVisible());
+    QVERIFY(!find<QLabel>("Icon")->pixmap(Qt::ReturnByValue).isNull());
+    QCOMPARE(mainButton()->text(), QStringLiteral("开始扫描"));
+    QVERIFY(!find<QPushButton>("cancelAction")->isVisible());
+    for (const char *name : {"c_desc", "l_desc", "b_desc", "rb_desc", "c_arrow", "l_arrow", "b_arrow", "rb_arrow"})
+        QVERIFY2(!find<QWidget>(name)->isVisible(), name);
+    QCOMPARE(m_page->state(), int(CleanPage::Ready));
+}
+
+void TestCleanPage::fullScanAndCleanOfEveryCategory()
+{
+    writeFile(m_system + "/apt/pkg_1.0.deb", QByteArray(1000, 'p'));
+    writeFile(m_home + "/.cache/thumbnails/a.png", QByteArray(2000, 't'));
+    writeFile(m_home + "/.cache/.hidden", QByteArray(50, 'h'));
+    writeFile(m_home + "/.cache/uosbrowser/Cache/data", QByteArray(300, 'w'));
+    writeFile(m_system + "/crash/app.crash", QByteArray(400, 'c'));
+    writeFile(m_system + "/log/syslog", QByteArray(500, 'l'));
+    writeFile(m_home + "/.local/share/Trash/files/old.txt", QByteArray(600, 'o'));
+    writeFile(m_home + "/.local/share/Trash/info/old.txt.trashinfo", QByteArray(60, 'i'));
+    writeFile(m_home + "/Documents/precious.txt", "keep me");
+
+    chooseCategories(true, true, true, true);
+    QTest::mouseClick(mainButton(), Qt::LeftButton);
+    QCOMPARE(mainButton()->text(), QStringLiteral("扫描中..."));
+    QVERIFY(!mainButton()->isEnabled());
+    QCOMPARE(find<QPushButton>("cancelAction")->text(), QStringLiteral("停止"));
+    QVERIFY(find<QWidget>("loadingWidget")->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(m_page->state(), int(CleanPage::Scanned), jobTimeoutMs);
+
+    QCOMPARE(tree()->topLevelItemCount(), 4);
+    const QStringList labels{"应用缓存", "日志文件", "浏览器缓存", "回收站"};
+    const QList<quint64> sizes{1000 + 2000, 400 + 500, 300, 600 + 60};
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(tree()->topLevelItem(i)->text(0), labels[i]);
+        QCOMPARE(tree()->topLevelItem(i)->text(1), SizeFormat::formatSize(sizes[i]));
+    }
+    QCOMPARE(tree()->topLevelItem(0)->childCount(), 2); // the package and thumbnails, not the browser
+    const QString total = SizeFormat::formatSize(1000 + 2000 + 400 + 500 + 300 + 660);
+    QCOMPARE(find<QLabel>("Title")->text(), QStringLiteral("扫描出%1垃圾").arg(total));
+    QCOMPARE(find<QLabel>("SubTitle")->text(), QStringLiteral("己选择%1垃圾").arg(total));
+    QCOMPARE(mainButton()->text(), QStringLiteral("开始清理"));
+
+    QTest::mouseClick(mainButton(), Qt::LeftButton);
+    QCOMPARE(m_page->state(), int(CleanPage::Cleaning));
+    QCOMPARE(mainButton()->objectName(), QStringLiteral("cleanAction"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_page->state(), int(CleanPage::Cleaned), jobTimeoutMs);
+
+    // The trash is emptied but not counted.
+    const QString freed = SizeFormat::formatSize(1000 + 2000 + 400 + 500 + 300);
+    QCOMPARE(find<QLabel>("Title")->text(), QStringLiteral("成功清理了%1垃圾").arg(freed));
+    QCOMPARE(find<QLabel>("SubTitle")->text(), QStringLiteral("请保持清理的好习惯"));
+    QCOMPARE(mainButton()->text(), QStringLiteral("重新扫描"));
+    QVERIFY(find<QLabel>("c_desc")->text().contains(QStringLiteral("清理完成")));
+    QVERIFY(!QFileInfo::exists(m_home + "/.cache/thumbnails"));
+    QVERIFY(!QFileInfo::exists(m_home + "/.cache/uosbrowser"));
+    QVERIFY(!QFileInfo::exists(m_system + "/apt/pkg_1.0.deb"));
+    QVERIFY(!QFileInfo::exists(m_home + "/.local/share/Trash/files"));
+    QVERIFY(QFileInfo::exists(m_home + "/.cache/.hidden"));
+    QVERIFY(QFileInfo::exists(m_home + "/Documents/precious.txt"));
+
+    QSettings stored(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/settings.ini",
+                     QSettings::IniFormat);
+    QCOMPARE(stored.value("LastCleanSize").toULongLong(), quint64(1000 + 2000 + 400 + 500 + 300));
+    QCOMPARE(stored.value("TotalCleanSize").toULongLong(), quint64(1000 + 2000 + 400 + 500 + 300));
+    QVERIFY(qAbs(stored.value("LastCleanTime").toLongLong() - QDateTime::currentSecsSinceEpoch()) < 60);
+}
+
+void TestCleanPage::treeArithmetic()
+{
+    writeFile(m_home + "/.cache/a/data", QByteArray(100, 'a'));
+    writeFile(m_home + "/.cache/b/data", QByteArray(200, 'b'));
+    chooseCategories(true, false, false, false);
+    scan();
+
+    QTreeWidgetItem *cache = tree()->topLevelItem(0);
+    QCOMPARE(cache->childCount(), 2);
+    auto click = [this](QTreeWidgetItem *item, Qt::CheckState state) {
+        item->setCheckState(0, state); // the view toggles the box before it reports the click
+        emit tree()->itemClicked(item, 0);
+    };
+
+    click(cache, Qt::Unchecked);
+    QCOMPARE(cache->child(0)->checkState(0), Qt::Unchecked);
+    QCOMPARE(cache->child(1)->checkState(0), Qt::Unchecked);
+    QCOMPARE(selectedSizeText(0), QStringLiteral("0 Byte"));
+    QCOMPARE(find<QLabel>("c_desc")->text(), QStringLiteral("0 Byte"));
+
+    QTreeWidgetItem *b = cache->child(0)->text(0) == QLatin1String("b") ? cache->child(0) : cache->child(1);
+    click(b, Qt::Checked);
+    QCOMPARE(cache->checkState(0), Qt::PartiallyChecked);
+    QCOMPARE(selectedSizeText(0), QStringLiteral("200 Byte"));
+    QCOMPARE(find<QLabel>("SubTitle")->text(), QStringLiteral("己选择200 Byte垃圾"));
+    QCOMPARE(find<QLabel>("optionTitle")->text(), QStringLiteral("<font style=color:#FF6967;>200 Byte</font>"));
+
+    QTreeWidgetItem *a = b == cache->child(0) ? cache->child(1) : cache->child(0);
+    click(a, Qt::Checked);
+    QCOMPARE(cache->checkState(0), Qt::Checked);
+    QCOMPARE(selectedSizeText(0), QStringLiteral("300 Byte"));
+
+    // Only the ticked file goes.
+    click(a, Qt::Unchecked);
+    QTest::mouseClick(mainButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_page->state(), int(CleanPage::Cleaned), jobTimeoutMs);
+    QVERIFY(QFileInfo::exists(m_home + "/.cache/a/data"));
+    QVERIFY(!QFileInfo::exists(m_home + "/.cache/b"));
+}
+
+void TestCleanPage::trashOnlyScan()
+{
+    writeFile(m_home + "/.local/share/Trash/files/x", QByteArray(700, 'x'));
+    chooseCategories(false, false, false, true);
+    scan();
+    QCOMPARE(tree()->topLevelItemCount(), 1);
+    QTreeWidgetItem *trash = tree()->topLevelItem(0);
+    QCOMPARE(trash->text(0), QStringLiteral("回收站"));
+    QCOMPARE(trash->childCount(), 1);
+    QCOMPARE(trash->child(0)->text(0), QStringLiteral("回收站"));
+    QCOMPARE(trash->child(0)->text(1), QStringLiteral("700 Byte"));
+    QCOMPARE(find<QLabel>("Title")->text(), QStringLiteral("扫描出700 Byte垃圾"));
+    QCOMPARE(find<QLabel>("SubTitle")->text(), QStringLiteral("己选择700 Byte垃圾"));
+}
+
+void TestCleanPage::sizesAbove4GiBDoNotWrap()
+{
+    for (const char *name : {"/.cache/big1.img", "/.cache/big2.img"}) {
+        QDir().mkpath(m_home + "/.cache");
+        QFile file(m_home + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(3) << 30)); // sparse
+    }
+    chooseCategories(true, false, false, false);
+    scan();
+    QCOMPARE(selectedSizeText(0), QStringLiteral("6.0 GB"));
+    QCOMPARE(find<QLabel>("Title")->text(), QStringLiteral("扫描出6.0 GB垃圾"));
+    QCOMPARE(tree()->topLevelItem(0)->data(0, CleanPage::SizeRole).toULongLong(), quint64(6) << 30);
+}
+
+void TestCleanPage::stoppedScanResultsAreDropped()
+{
+    chooseCategories(true, true, false, false);
+    QTest::mouseClick(mainButton(), Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>("cancelAction"), Qt::LeftButton);
+    QCOMPARE(m_page->state(), int(CleanPage::Ready));
+    QCOMPARE(mainButton()->text(), QStringLiteral("开始扫描"));
+    // The stopped scan's end marker comes after 2 s and must be ignored.
+    QTest::qWait(3000);
+    QCOMPARE(m_page->state(), int(CleanPage::Ready));
+}
+
+void TestCleanPage::secondScanDropsTheFirstScansResults()
+{
+    writeFile(m_home + "/.cache/a", "a");
+    chooseCategories(true, true, false, false);
+    QTest::mouseClick(mainButton(), Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>("cancelAction"), Qt::LeftButton);
+    QTest::qWait(500);
+    QTest::mouseClick(mainButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_page->state(), int(CleanPage::Scanned), jobTimeoutMs);
+    QCOMPARE(tree()->topLevelItemCount(), 2);
+}
+
+void TestCleanPage::stoppedCleanIsNeitherShownNorRecorded()
+{
+    writeFile(m_home + "/.cache/a", "a");
+    chooseCategories(true, false, false, false);
+    scan();
+    const QString lastSize = CleanStatistics::instance()->lastCleanSizeText();
+    const quint64 lastTime = CleanStatistics::instance()->lastCleanTime();
+    QTest::mouseClick(mainButton(), Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>("cancelAction"), Qt::LeftButton);
+    QCOMPARE(m_page->state(), int(CleanPage::Scanned));
+    QCOMPARE(mainButton()->text(), QStringLiteral("开始清理"));
+    QTest::qWait(2500);
+    QCOMPARE(m_page->state(), int(CleanPage::Scanned));
+    QCOMPARE(CleanStatistics::instance()->lastCleanTime(), lastTime);
+    QCOMPARE(CleanStatistics::instance()->lastCleanSizeText(), lastSize);
+}
+
+void TestCleanPage::arrowShowsOnlyItsCategory()
+{
+    writeFile(m_home + "/.cache/a", "a");
+    writeFile(m_system + "/log/syslog", "l");
+    chooseCategories(true, true, false, false);
+    scan();
+    QTest::mouseClick(find<QPushButton>("l_arrow"), Qt::LeftButton);
+    auto *stack = find<QStackedWidget>("stackedWidget");
+    QCOMPARE(stack->currentIndex(), 1);
+    QVERIFY(!tree()->topLevelItem(0)->isExpanded());
+    QVERIFY(tree()->topLevelItem(1)->isExpanded());
+    QCOMPARE(tree()->topLevelItem(1)->text(0), QStringLiteral("日志文件"));
+    QTest::mouseClick(find<QPushButton>("back"), Qt::LeftButton);
+    QCOMPARE(stack->currentIndex(), 0);
+}
+
+void TestCleanPage::emptySelectionCleansZero()
+{
+    chooseCategories(false, false, false, false);
+    scan();
+    QCOMPARE(tree()->topLevelItemCount(), 0);
+    QTest::mouseClick(mainButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_page->state(), int(CleanPage::Cleaned), jobTimeoutMs);
+    QCOMPARE(find<QLabel>("Title")->text(), QStringLiteral("成功清理了0 Byte垃圾"));
+    QVERIFY(CleanStatistics::instance()->lastCleanTime() > 0);
+    QCOMPARE(CleanStatistics::instance()->lastCleanSizeText(), QStringLiteral("0 Byte"));
+}
+
+void TestCleanPage::destroyingThePageDuringJobsIsSafe()
+{
+    // A scan in its pause: the page goes away without waiting it out and no
+    // late result reaches the destroyed page.
+    chooseCategories(true, true, true, true);
+    QTest::mouseClick(mainButton(), Qt::LeftButton);
+    QTest::qWait(200);
+    QElapsedTimer timer;
+    timer.start();
+    delete m_page;
+    m_page = nullptr;
+    qInfo() << "page destroyed during a scan after" << timer.elapsed() << "ms";
+    QTest::qWait(2500);
+
+    // A clean: every selected folder is either untouched or gone, never half
+    // removed and forgotten.
+    for (int i = 0; i < 20; ++i)
+        for (int j = 0; j < 200; ++j)
+            writeFile(m_home + QStringLiteral("/.cache/d%1/f%2").arg(i).arg(j), "x");
+    createPage();
+    chooseCategories(true, false, false, false);
+    scan();
+    QTest::mouseClick(mainButton(), Qt::LeftButton);
+    QTest::qWait(1);
+    delete m_page;
+    m_page = nullptr;
+    int gone = 0;
+    for (int i = 0; i < 20; ++i) {
+        const QString folder = m_home + QStringLiteral("/.cache/d%1").arg(i);
+        const int left = QDir(folder).entryList(QDir::Files).size();
+        QVERIFY2(left == 0 || left == 200, qPrintable(QStringLiteral("%1 holds %2 files").arg(folder).arg(left)));
+        gone += QFileInfo::exists(folder) ? 0 : 1;
+    }
+    qInfo() << gone << "of 20 selected folders were removed before the page went away";
+}
+
+int main(int argc, char **argv)
+{
+    Application app(argc, argv);
+    app.setOrganizationName(QStringLiteral("tarvoni"));
+    app.setApplicationName(QStringLiteral("Korrimo"));
+    TestCleanPage test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_cleanpage.moc"

@@ -1,0 +1,91 @@
+#include "widgets/frameanimwidget.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QTimer>
+
+FrameAnimWidget::FrameAnimWidget(QWidget *parent)
+    : QWidget(parent)
+    , m_timer(new QTimer)
+    , m_label(new QLabel(this))
+{
+    m_timer->setInterval(m_interval);
+    connect(m_timer, &QTimer::timeout, this, &FrameAnimWidget::step);
+}
+
+FrameAnimWidget::~FrameAnimWidget()
+{
+    m_timer->stop();
+    delete m_timer;
+}
+
+void FrameAnimWidget::setAnimation(const QString &pattern, int frameCount, int fps)
+{
+    m_pattern = pattern;
+    m_frameCount = quint32(qMax(frameCount, 0));
+    // A rate of zero or less would divide by zero; keep the current pace.
+    if (fps > 0)
+        m_interval = int(1000u / unsigned(fps));
+    m_timer->setInterval(m_interval);
+}
+
+void FrameAnimWidget::start()
+{
+    m_currentFrame = 0;
+    m_timer->start();
+}
+
+void FrameAnimWidget::stop()
+{
+    m_timer->stop();
+}
+
+void FrameAnimWidget::setText(const QString &text)
+{
+    m_label->setText(text);
+    m_label->adjustSize();
+}
+
+void FrameAnimWidget::setVisible(bool visible)
+{
+    if (visible)
+        start();
+    else
+        stop();
+    QWidget::setVisible(visible);
+}
+
+void FrameAnimWidget::step()
+{
+    if (m_frameCount == 0)
+        return;
+    m_currentFrame = (m_currentFrame + 1) % m_frameCount;
+    update();
+}
+
+QString FrameAnimWidget::framePath(quint32 frame) const
+{
+    return m_pattern.isEmpty() ? QString() : m_pattern.arg(frame);
+}
+
+void FrameAnimWidget::paintEvent(QPaintEvent *event)
+{
+    const QPixmap frame(framePath(m_currentFrame));
+    if (!frame.isNull()) {
+        QPainter painter(this);
+        painter.drawPixmap(QRect((width() - frame.width()) / 2, (height() - frame.height()) / 2,
+                                 frame.width(), frame.height()),
+                           frame);
+    }
+    QWidget::paintEvent(event);
+}
+
+void FrameAnimWidget::resizeEvent(QResizeEvent *event)
+{
+    const QPixmap first(framePath(0));
+    const QSize size = event->size();
+    m_label->move((size.width() - m_label->width()) / 2,
+                  (size.height() + first.height() - m_label->height()) / 2 + 5);
+    QWidget::resizeEvent(event);
+}
