@@ -1,0 +1,109 @@
+// Drives the real main window through its pages on a fixture home and saves
+// a picture of each face: run by scripts/take-screenshots.sh, not by ctest.
+#include "app/application.h"
+#include "app/mainwindow.h"
+#include "app/menupage.h"
+#include "app/stylemanager.h"
+#include "core/junkpaths.h"
+#include "core/packagecommands.h"
+#include "pages/clean/cleanpage.h"
+
+#include <DLabel>
+
+DWIDGET_USE_NAMESPACE
+
+#include <QCheckBox>
+#include <QDir>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+void writeFile(const QString &path, qint64 size)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.resize(size);
+}
+
+void makeJunk(const QString &home, const QString &system)
+{
+    writeFile(system + "/apt/libqt5core5a_5.15.8_amd64.deb", 2'400'000);
+    writeFile(system + "/apt/firefox-esr_115.0_amd64.deb", 68'000'000);
+    writeFile(home + "/.cache/thumbnails/large/a.png", 3'500'000);
+    writeFile(home + "/.cache/deepin/deepin-music/covers.db", 12'000'000);
+    writeFile(home + "/.cache/fontconfig/cache-9", 1'200'000);
+    writeFile(home + "/.cache/uosbrowser/Cache/data_1", 45'000'000);
+    writeFile(system + "/crash/_usr_bin_demo.1000.crash", 800'000);
+    writeFile(system + "/log/syslog.1", 5'600'000);
+    writeFile(system + "/log/journal/system.journal", 24'000'000);
+    writeFile(home + "/.local/share/Trash/files/old-video.mp4", 150'000'000);
+    writeFile(home + "/.local/share/Trash/info/old-video.mp4.trashinfo", 80);
+}
+
+bool save(QWidget *window, const QString &folder, const QString &name)
+{
+    QTest::qWait(300);
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+    const bool ok = window->grab().save(path);
+    qInfo().noquote() << (ok ? "saved" : "could not save") << path;
+    return ok;
+}
+
+bool waitForState(CleanPage *page, int state)
+{
+    return QTest::qWaitFor([&] { return page->state() == state; }, 15000);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
+    Application app(argc, argv);
+    app.setOrganizationName(QStringLiteral("tarvoni"));
+    app.setApplicationName(QStringLiteral("Korrimo"));
+    app.setApplicationVersion(QStringLiteral("1.0.0"));
+    app.setStyleSheet(StyleManager::instance()->styleSheet());
+    const QString folder = app.arguments().value(1, QStringLiteral("."));
+    QDir().mkpath(folder);
+
+    const QString system = QDir::temp().filePath(QStringLiteral("system"));
+    JunkPaths::setSystemFoldersForTesting(system + "/crash", system + "/log");
+    PackageCommands::setCacheDirectoriesForTesting(system + "/apt/", system + "/pacman/");
+    PackageCommands::setManagerForTesting(PackageManagerKind::Apt);
+    makeJunk(QDir::homePath(), system);
+
+    MainWindow window;
+    window.move(0, 0);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    QTest::qWait(500);
+    bool ok = save(&window, folder, QStringLiteral("home"));
+
+    CleanPage *clean = window.cleanPage();
+    window.menuPage()->selectItem(1);
+    ok = save(&window, folder, QStringLiteral("clean-ready")) && ok;
+
+    for (const char *name : {"b_cb", "cb_cache_2"})
+        clean->findChild<QCheckBox *>(QString::fromLatin1(name))->setChecked(true);
+    QTest::mouseClick(clean->findChild<QPushButton *>(QStringLiteral("scanAction")), Qt::LeftButton);
+    QTest::qWait(600);
+    ok = save(&window, folder, QStringLiteral("clean-scanning")) && ok;
+    ok = waitForState(clean, CleanPage::Scanned) && ok;
+    ok = save(&window, folder, QStringLiteral("clean-scanned")) && ok;
+
+    QTest::mouseClick(clean->findChild<QPushButton *>(QStringLiteral("c_arrow")), Qt::LeftButton);
+    ok = save(&window, folder, QStringLiteral("clean-details")) && ok;
+    QTest::mouseClick(clean->findChild<QPushButton *>(QStringLiteral("back")), Qt::LeftButton);
+
+    QTest::mouseClick(clean->findChild<QPushButton *>(QStringLiteral("scanAction")), Qt::LeftButton);
+    ok = waitForState(clean, CleanPage::Cleaned) && ok;
+    ok = save(&window, folder, QStringLiteral("clean-cleaned")) && ok;
+
+    window.menuPage()->selectItem(0);
+    ok = save(&window, folder, QStringLiteral("home-after-clean")) && ok;
+    return ok ? 0 : 1;
+}
