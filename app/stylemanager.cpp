@@ -1,5 +1,7 @@
 #include "app/stylemanager.h"
 
+#include "app/cleanstatistics.h"
+
 #include <QFile>
 #include <QSettings>
 
@@ -7,6 +9,12 @@ StyleManager *StyleManager::instance()
 {
     static StyleManager *manager = new StyleManager;
     return manager;
+}
+
+// The statistics store exists from start-up on, before any page reads it.
+StyleManager::StyleManager()
+{
+    CleanStatistics::instance();
 }
 
 const QString &StyleManager::styleSheet()

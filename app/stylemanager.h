@@ -12,7 +12,7 @@ public:
     const QString &styleSheet();
 
 private:
-    StyleManager() = default;
+    StyleManager();
 
     QString m_styleSheet;
 };

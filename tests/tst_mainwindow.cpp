@@ -120,7 +120,7 @@ void TestMainWindow::clickingAnEntrySelectsIt()
 void TestMainWindow::homeRefreshesBeforeItIsShown()
 {
     m_window->menuPage()->selectItem(1);
-    auto *info = m_window->homePage()->findChild<QLabel *>(QStringLiteral("lblCleanInfo"));
+    auto *info = m_window->homePage()->findChild<QLabel *>(QStringLiteral("lastCleanTime"));
     QVERIFY(info);
     info->clear();
 

@@ -26,7 +26,7 @@ void FrameAnimWidget::setAnimation(const QString &pattern, int frameCount, int f
     m_frameCount = quint32(qMax(frameCount, 0));
     // A rate of zero or less would divide by zero; keep the current pace.
     if (fps > 0)
-        m_interval = int(1000u / unsigned(fps));
+        m_interval = qMax(1, int(1000u / unsigned(fps)));
     m_timer->setInterval(m_interval);
 }
 
@@ -54,6 +54,19 @@ void FrameAnimWidget::setVisible(bool visible)
     else
         stop();
     QWidget::setVisible(visible);
+}
+
+void FrameAnimWidget::showEvent(QShowEvent *event)
+{
+    if (!m_timer->isActive())
+        start();
+    QWidget::showEvent(event);
+}
+
+void FrameAnimWidget::hideEvent(QHideEvent *event)
+{
+    stop();
+    QWidget::hideEvent(event);
 }
 
 void FrameAnimWidget::step()

@@ -26,6 +26,10 @@ public:
     void setVisible(bool visible) override;
 
 protected:
+    // Also follow the visibility of the page around us: a page left while
+    // busy must not keep a 30 fps timer running behind the user's back.
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

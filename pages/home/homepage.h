@@ -4,17 +4,23 @@
 
 #include <memory>
 
+class InfoCenter;
+
 namespace Ui {
 class HomePage;
 }
 
-// The dashboard: machine summary and the clean statistics.
+// The dashboard: the machine's facts, read once, and the clean statistics,
+// refreshed whenever the page is selected.
 class HomePage : public QWidget
 {
     Q_OBJECT
 public:
     explicit HomePage(QWidget *parent = nullptr);
     ~HomePage() override;
+
+    // "刚刚", "%1分钟前" … "太久之前了" for a clean that many seconds ago.
+    static QString elapsedText(quint64 seconds);
 
 signals:
     void showClean();
@@ -23,5 +29,6 @@ public slots:
     void updateCleanInfo();
 
 private:
+    InfoCenter *m_infoCenter;
     std::unique_ptr<Ui::HomePage> m_ui;
 };
