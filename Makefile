@@ -20,6 +20,7 @@ build: setup
 # leaves a screenshot of its main window in build/screenshots/.
 run: build
 	@if [ -n "$$DISPLAY" ]; then \
+		scripts/start-standins.sh $(BUILD_DIR) >/dev/null || true; \
 		$(BUILD_DIR)/tidvarn; \
 	else \
 		echo "No DISPLAY: starting Tidvarn on a virtual display"; \

@@ -28,13 +28,15 @@ mkdir -m 700 "$work/run"
 export XDG_RUNTIME_DIR="$work/run"
 export TMPDIR="$work"
 
-# The program and the screenshot share one private session bus.
+# The program, our stand-ins for the desktop's services and the screenshot
+# share one private session bus.
 dbus-run-session -- bash -c '
+    "$4/scripts/start-standins.sh" "$(dirname "$1")" >/dev/null || true
     "$1" & app=$!
     sleep "$2"
     window=$(xwininfo -root -tree | awk "/900x700/ { print \$1; exit }")
     if [ -n "$window" ]; then import -window "$window" "$3"; else import -window root "$3"; fi
     kill $app 2>/dev/null || true
     wait $app 2>/dev/null || true
-' _ "$binary" "$seconds" "$output"
+' _ "$binary" "$seconds" "$output" "$(cd "$(dirname "$0")/.." && pwd)"
 echo "Screenshot of the main window: $output"

@@ -105,5 +105,8 @@ int main(int argc, char **argv)
 
     window.menuPage()->selectItem(0);
     ok = save(&window, folder, QStringLiteral("home-after-clean")) && ok;
+
+    window.menuPage()->selectItem(2);
+    ok = save(&window, folder, QStringLiteral("uninstaller")) && ok;
     return ok ? 0 : 1;
 }

@@ -1,24 +1,62 @@
 #pragma once
 
+#include "core/installedappinfo.h"
+
+#include <QFuture>
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
+
+class AppStoreService;
+class QListWidget;
+class QListWidgetItem;
+class ToolCenter;
 
 namespace Ui {
 class UninstallerPage;
 }
 
-// Removes installed applications.
+// Lists the applications the app store daemon installed, lets the user tick
+// and filter them, and removes the ticked ones in one run on the thread pool.
+// A second list of distribution packages is built behind a hidden tab.
 class UninstallerPage : public QWidget
 {
     Q_OBJECT
 public:
+    enum Role { LastCheckStateRole = 1999, AppInfoRole = Qt::UserRole + 10 };
+
     explicit UninstallerPage(QWidget *parent = nullptr);
+    // Waits for a removal run in progress; its job polling stops at once.
     ~UninstallerPage() override;
 
 public slots:
+    void uninstallStarted();
     void onActiveUI();
 
+private slots:
+    void setAppCount();
+    void on_txtPackageSearch_textChanged(const QString &val);
+    void on_btnUninstall_clicked();
+    QStringList getSelectedPackages();
+    InstalledAppInfoList getSelectedSnapPackages();
+    void loadPackages();
+    void loadSnapPackages();
+    void on_btnSystemPackages_clicked();
+    void on_btnSnapPackages_clicked();
+    void on_listWidgetSnapPackages_itemClicked(QListWidgetItem *item);
+    void on_listWidgetPackages_itemClicked(QListWidgetItem *item);
+
 private:
+    void onUninstallFinished(bool success);
+    void updateUninstallButton();
+    void toggleRow(QListWidgetItem *item);
+    QListWidgetItem *addRow(QListWidget *list, const QString &name);
+    void runRemoval(const QStringList &packages, const InstalledAppInfoList &apps);
+
     std::unique_ptr<Ui::UninstallerPage> m_ui;
+    AppStoreService *m_appStore;
+    ToolCenter *m_toolCenter;
+    QFuture<void> m_run;
+    std::atomic_bool m_stopping{false};
 };

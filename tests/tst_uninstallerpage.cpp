@@ -1,0 +1,239 @@
+// The Uninstaller page against our app store stand-in, with real clicks.
+#include "app/application.h"
+#include "app/stylemanager.h"
+#include "pages/uninstaller/uninstallerpage.h"
+#include "standinprocess.h"
+
+#include <DLabel>
+
+// DApplication redefines qApp, which QtTest's headers use.
+DWIDGET_USE_NAMESPACE
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStyleOptionViewItem>
+#include <QtTest>
+
+#include <sys/resource.h>
+
+namespace {
+
+const QString serviceName = QStringLiteral("com.deepin.AppStore.Daemon");
+
+QString fixture(const char *name)
+{
+    return QStringLiteral(TIDVARN_SOURCE_DIR "/tests/fixtures/appstore/%1").arg(QLatin1String(name));
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+class TestUninstallerPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void listsTheDaemonsApplications();
+    void buttonFollowsTheTicks();
+    void rowTextAndCheckBoxToggleOnce();
+    void filterHidesRowsButKeepsTheirTicks();
+    void runRemovesTickedApplicationsAndReloads();
+    void pressingWithNothingTickedDoesNothing();
+    void absentDaemonShowsTheEmptyView();
+
+private:
+    void createPage();
+    QListWidget *apps() const { return m_page->findChild<QListWidget *>("listWidgetSnapPackages"); }
+    QPushButton *button(const char *name) const { return m_page->findChild<QPushButton *>(name); }
+    QListWidgetItem *row(const QString &name) const;
+    void clickText(QListWidgetItem *item);
+    void clickCheckBox(QListWidgetItem *item);
+
+    std::unique_ptr<StandInProcess> m_daemon;
+    UninstallerPage *m_page = nullptr;
+};
+
+void TestUninstallerPage::init()
+{
+    m_daemon = std::make_unique<StandInProcess>();
+    if (QByteArray(QTest::currentTestFunction()) != "absentDaemonShowsTheEmptyView")
+        QVERIFY(m_daemon->start({"--appstore", fixture("five.json"), "--job-ms", "1500"}, serviceName));
+    createPage();
+}
+
+void TestUninstallerPage::createPage()
+{
+    m_page = new UninstallerPage;
+    m_page->resize(780, 660);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page));
+}
+
+void TestUninstallerPage::cleanup()
+{
+    delete m_page;
+    m_page = nullptr;
+    m_daemon.reset();
+}
+
+QListWidgetItem *TestUninstallerPage::row(const QString &name) const
+{
+    const auto found = apps()->findItems(name, Qt::MatchContains);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+void TestUninstallerPage::clickText(QListWidgetItem *item)
+{
+    const QRect rect = apps()->visualItemRect(item);
+    QTest::mouseClick(apps()->viewport(), Qt::LeftButton, {}, QPoint(rect.right() - 20, rect.center().y()));
+}
+
+void TestUninstallerPage::clickCheckBox(QListWidgetItem *item)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(apps());
+    option.rect = apps()->visualItemRect(item);
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay
+        | QStyleOptionViewItem::HasDecoration;
+    option.text = item->text();
+    option.icon = item->icon();
+    option.decorationSize = apps()->iconSize();
+    option.widget = apps();
+    const QRect box = apps()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, apps());
+    QVERIFY(box.isValid());
+    QTest::mouseClick(apps()->viewport(), Qt::LeftButton, {}, box.center());
+}
+
+void TestUninstallerPage::listsTheDaemonsApplications()
+{
+    QCOMPARE(apps()->count(), 5);
+    QCOMPARE(button("btnSnapPackages")->text(), QStringLiteral("本机应用 (5)"));
+    QVERIFY(!button("btnSystemPackages")->isVisible());
+    QCOMPARE(apps()->item(0)->text(), QStringLiteral("  文本编辑器"));
+    const InstalledAppInfo record = apps()->item(4)->data(UninstallerPage::AppInfoRole).value<InstalledAppInfo>();
+    QCOMPARE(record.id, QStringLiteral("calc"));
+    QCOMPARE(record.displayName, QStringLiteral("计算器"));
+    QVERIFY(!m_page->findChild<QWidget *>("emptySnap")->isVisible());
+}
+
+void TestUninstallerPage::buttonFollowsTheTicks()
+{
+    QPushButton *uninstall = button("btnUninstall");
+    QCOMPARE(uninstall->text(), QStringLiteral("立即卸载"));
+    QVERIFY(!uninstall->isEnabled());
+    clickText(row("终端"));
+    QCOMPARE(uninstall->text(), QStringLiteral("立即卸载 (1)"));
+    QVERIFY(uninstall->isEnabled());
+    clickText(row("看图"));
+    QCOMPARE(uninstall->text(), QStringLiteral("立即卸载 (2)"));
+    clickText(row("终端"));
+    clickText(row("看图"));
+    QCOMPARE(uninstall->text(), QStringLiteral("立即卸载"));
+    QVERIFY(!uninstall->isEnabled());
+}
+
+void TestUninstallerPage::rowTextAndCheckBoxToggleOnce()
+{
+    QListWidgetItem *item = row("计算器");
+    clickCheckBox(item);
+    QCOMPARE(item->checkState(), Qt::Checked);
+    clickCheckBox(item);
+    QCOMPARE(item->checkState(), Qt::Unchecked);
+    clickText(item);
+    QCOMPARE(item->checkState(), Qt::Checked);
+    clickCheckBox(item);
+    QCOMPARE(item->checkState(), Qt::Unchecked);
+}
+
+void TestUninstallerPage::filterHidesRowsButKeepsTheirTicks()
+{
+    clickText(row("终端"));
+    auto *search = m_page->findChild<QLineEdit *>("txtPackageSearch");
+    search->setText(QStringLiteral("音乐"));
+    int visible = 0;
+    for (int i = 0; i < apps()->count(); ++i)
+        visible += apps()->item(i)->isHidden() ? 0 : 1;
+    QCOMPARE(visible, 1);
+    QCOMPARE(button("btnUninstall")->text(), QStringLiteral("立即卸载 (1)"));
+
+    search->setText(QStringLiteral("nothing like this"));
+    for (int i = 0; i < apps()->count(); ++i)
+        QVERIFY(apps()->item(i)->isHidden());
+    QVERIFY(apps()->isVisible());
+    QVERIFY(!m_page->findChild<QWidget *>("emptySnap")->isVisible());
+
+    search->clear();
+    for (int i = 0; i < apps()->count(); ++i)
+        QVERIFY(!apps()->item(i)->isHidden());
+    QCOMPARE(row("终端")->checkState(), Qt::Checked);
+}
+
+void TestUninstallerPage::runRemovesTickedApplicationsAndReloads()
+{
+    clickText(row("终端"));
+    // A ticked row hidden by the filter is removed too.
+    clickText(row("看图"));
+    m_page->findChild<QLineEdit *>("txtPackageSearch")->setText(QStringLiteral("终端"));
+    QCOMPARE(button("btnUninstall")->text(), QStringLiteral("立即卸载 (2)"));
+
+    const double cpuBefore = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    QTest::mouseClick(button("btnUninstall"), Qt::LeftButton);
+    QTRY_VERIFY(m_page->findChild<QWidget *>("loadingWidget")->isVisible());
+    QVERIFY(!m_page->findChild<QWidget *>("stackedWidget")->isVisible());
+    QVERIFY(!button("btnUninstall")->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->findChild<QWidget *>("stackedWidget")->isVisible(), 15000);
+    const double cpu = cpuSeconds() - cpuBefore;
+
+    QCOMPARE(apps()->count(), 3);
+    QVERIFY(!row("终端"));
+    QVERIFY(!row("看图"));
+    QCOMPARE(button("btnSnapPackages")->text(), QStringLiteral("本机应用 (3)"));
+    QVERIFY(m_page->findChild<QLineEdit *>("txtPackageSearch")->text().isEmpty());
+    const QByteArray daemonOutput = m_daemon->stop();
+    qInfo().noquote() << QStringLiteral("run took %1 ms of wall time and %2 ms of CPU time in the client; daemon: %3")
+                             .arg(wall.elapsed())
+                             .arg(qRound(cpu * 1000))
+                             .arg(QString::fromUtf8(daemonOutput.trimmed()).replace('\n', "; "));
+}
+
+void TestUninstallerPage::pressingWithNothingTickedDoesNothing()
+{
+    QMetaObject::invokeMethod(m_page, "on_btnUninstall_clicked");
+    QTest::qWait(300);
+    QVERIFY(!m_page->findChild<QWidget *>("loadingWidget")->isVisible());
+    QCOMPARE(apps()->count(), 5);
+}
+
+void TestUninstallerPage::absentDaemonShowsTheEmptyView()
+{
+    QCOMPARE(apps()->count(), 0);
+    QCOMPARE(button("btnSnapPackages")->text(), QStringLiteral("本机应用 (0)"));
+    QVERIFY(m_page->findChild<QWidget *>("emptySnap")->isVisible());
+    QVERIFY(!apps()->isVisible());
+    QCOMPARE(m_page->findChild<QLabel *>("emptySnapText")->text(), QStringLiteral("没有发现应用"));
+
+    // The daemon comes up later: selecting the page loads the list.
+    QVERIFY(m_daemon->start({"--appstore", fixture("five.json")}, serviceName));
+    m_page->onActiveUI();
+    QCOMPARE(apps()->count(), 5);
+}
+
+int main(int argc, char **argv)
+{
+    Application app(argc, argv);
+    app.setStyleSheet(StyleManager::instance()->styleSheet());
+    TestUninstallerPage test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_uninstallerpage.moc"
