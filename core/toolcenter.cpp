@@ -1,6 +1,7 @@
 #include "core/toolcenter.h"
 
 #include "core/packagecommands.h"
+#include "core/servicetool.h"
 
 #include <utility>
 
@@ -28,4 +29,34 @@ QFileInfoList ToolCenter::aptCacheFiles() const
 QFileInfoList ToolCenter::pacmanCacheFiles() const
 {
     return PackageCommands::pacmanCacheFiles();
+}
+
+ServiceList ToolCenter::listServices() const
+{
+    return ServiceTool::listServices();
+}
+
+QString ToolCenter::getServiceDescription(const QString &unit) const
+{
+    return ServiceTool::getServiceDescription(unit);
+}
+
+bool ToolCenter::serviceIsEnabled(const QString &unit) const
+{
+    return ServiceTool::serviceIsEnabled(unit);
+}
+
+bool ToolCenter::serviceIsActive(const QString &unit) const
+{
+    return ServiceTool::serviceIsActive(unit);
+}
+
+bool ToolCenter::changeServiceStatus(const QString &name, bool enable) const
+{
+    return ServiceTool::changeServiceStatus(name, enable);
+}
+
+bool ToolCenter::changeServiceActive(const QString &name, bool start) const
+{
+    return ServiceTool::changeServiceActive(name, start);
 }

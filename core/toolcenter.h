@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/service.h"
+
 #include <QFileInfoList>
 #include <QStringList>
 
@@ -15,6 +17,13 @@ public:
     bool removePackages(QStringList names) const;
     QFileInfoList aptCacheFiles() const;
     QFileInfoList pacmanCacheFiles() const;
+
+    ServiceList listServices() const;
+    QString getServiceDescription(const QString &unit) const;
+    bool serviceIsEnabled(const QString &unit) const;
+    bool serviceIsActive(const QString &unit) const;
+    bool changeServiceStatus(const QString &name, bool enable) const;
+    bool changeServiceActive(const QString &name, bool start) const;
 
 private:
     ToolCenter() = default;

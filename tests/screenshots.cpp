@@ -13,6 +13,8 @@
 DWIDGET_USE_NAMESPACE
 
 #include <QCheckBox>
+#include <QDialog>
+#include <QStandardPaths>
 #include <QDir>
 #include <QPushButton>
 #include <QtTest>
@@ -40,6 +42,25 @@ void makeJunk(const QString &home, const QString &system)
     writeFile(system + "/log/journal/system.journal", 24'000'000);
     writeFile(home + "/.local/share/Trash/files/old-video.mp4", 150'000'000);
     writeFile(home + "/.local/share/Trash/info/old-video.mp4.trashinfo", 80);
+}
+
+void writeText(const QString &path, const QByteArray &text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(text);
+}
+
+void makeAutostartEntries()
+{
+    const QString autostart = QStandardPaths::writableLocation(QStandardPaths::ConfigLocation) + "/autostart";
+    writeText(autostart + "/notes.desktop", "[Desktop Entry]\nType=Application\nName=Notes\nName[zh_CN]=便签\n"
+                                            "Exec=/usr/bin/notes\nIcon=accessories-text-editor\n");
+    writeText(autostart + "/sync.desktop", "[Desktop Entry]\nType=Application\nName=Cloud Sync\n"
+                                           "Name[zh_CN]=云同步\nExec=/usr/bin/cloud-sync\nHidden=true\n");
+    writeText(autostart + "/chat.desktop", "[Desktop Entry]\nType=Application\nName=Chat\nName[zh_CN]=聊天\n"
+                                           "Exec=/usr/bin/chat\n");
 }
 
 bool save(QWidget *window, const QString &folder, const QString &name)
@@ -108,5 +129,14 @@ int main(int argc, char **argv)
 
     window.menuPage()->selectItem(2);
     ok = save(&window, folder, QStringLiteral("uninstaller")) && ok;
+
+    makeAutostartEntries();
+    window.menuPage()->selectItem(3);
+    QTest::qWait(500);
+    ok = save(&window, folder, QStringLiteral("startup")) && ok;
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnAddStartupApp")), Qt::LeftButton);
+    QTest::qWait(500);
+    if (QWidget *dialog = window.findChild<QDialog *>(QStringLiteral("AppListDialog")))
+        ok = save(dialog, folder, QStringLiteral("startup-add-dialog")) && ok;
     return ok ? 0 : 1;
 }

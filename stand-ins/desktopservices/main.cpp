@@ -6,17 +6,26 @@
 //   --job-ms N               how long a removal job runs (default 1500)
 //   --data-dir DIR           runtime folder for the fixture's desktop files
 //                            and icons (default: a temporary folder)
+//   --launcher               the launcher daemon, listing the applications
+//                            of the XDG data folders
+//   --launcher-dir DIR       list the desktop entries in DIR instead
+//                            (repeatable, the first folder wins)
+//   --startmanager           the start manager, watching the user's
+//                            autostart folder
 //   --wrong-type             answer every method with a wrongly typed value
 //   --hang                   own the names but never answer
 #include "appfixture.h"
 #include "appstorebackend.h"
+#include "launcherdaemon.h"
 #include "standinservice.h"
+#include "startmanager.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDir>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -79,16 +88,46 @@ int main(int argc, char *argv[])
     const QCommandLineOption dataDirOption(QStringLiteral("data-dir"),
                                            QStringLiteral("Lay the fixtures' desktop files and icons into DIR."),
                                            QStringLiteral("DIR"));
+    const QCommandLineOption launcherOption(QStringLiteral("launcher"),
+                                            QStringLiteral("Serve the launcher daemon."));
+    const QCommandLineOption launcherDirOption(
+        QStringLiteral("launcher-dir"),
+        QStringLiteral("List the desktop entries in DIR instead of the XDG applications folders; "
+                       "repeatable, the first folder wins."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption startManagerOption(QStringLiteral("startmanager"),
+                                                QStringLiteral("Serve the start manager."));
     const QCommandLineOption wrongTypeOption(QStringLiteral("wrong-type"),
                                              QStringLiteral("Answer every method with a wrongly typed value."));
     const QCommandLineOption hangOption(QStringLiteral("hang"), QStringLiteral("Own the names but never answer."));
-    parser.addOptions({appStoreOption, jobMsOption, dataDirOption, wrongTypeOption, hangOption});
+    parser.addOptions({appStoreOption, jobMsOption, dataDirOption, launcherOption, launcherDirOption,
+                       startManagerOption, wrongTypeOption, hangOption});
     parser.process(app);
 
     QTextStream err(stderr);
-    if (!parser.isSet(appStoreOption)) {
-        err << "tidvarn-desktop-standin: nothing to serve; switch on a service, e.g. --appstore FIXTURE.json\n";
+    if (!parser.isSet(appStoreOption) && !parser.isSet(launcherOption) && !parser.isSet(startManagerOption)) {
+        err << "tidvarn-desktop-standin: nothing to serve; switch on a service: --appstore FIXTURE.json, "
+               "--launcher, --startmanager\n";
         return 2;
+    }
+    // A folder given by hand that is not there is a mistake, not an empty
+    // list: say so rather than serve nothing.
+    QStringList launcherDirs;
+    if (parser.isSet(launcherDirOption)) {
+        if (!parser.isSet(launcherOption)) {
+            err << "tidvarn-desktop-standin: --launcher-dir needs --launcher\n";
+            return 2;
+        }
+        const QStringList dirs = parser.values(launcherDirOption);
+        for (const QString &dir : dirs) {
+            if (!QFileInfo(dir).isDir()) {
+                err << "tidvarn-desktop-standin: --launcher-dir " << dir << " is not a folder\n";
+                return 2;
+            }
+            launcherDirs.append(QDir(dir).absolutePath());
+        }
+    } else {
+        launcherDirs = LauncherDaemon::xdgApplicationDirs();
     }
     bool ok = false;
     const int jobMs = parser.value(jobMsOption).toInt(&ok);
@@ -131,6 +170,13 @@ int main(int argc, char *argv[])
         auto service = std::make_unique<AppStoreBackend>(fixture.apps(), jobMs, misbehaviour);
         appStore = service.get();
         services.push_back(std::move(service));
+    }
+    if (parser.isSet(launcherOption))
+        services.push_back(std::make_unique<LauncherDaemon>(launcherDirs, misbehaviour));
+    if (parser.isSet(startManagerOption)) {
+        const QString autostartDir = StartManager::userAutostartDir();
+        services.push_back(std::make_unique<StartManager>(bus, autostartDir, misbehaviour));
+        err << "tidvarn-desktop-standin: watching " << autostartDir << '\n';
     }
 
     for (const auto &service : services) {

@@ -1,0 +1,129 @@
+#include "core/servicetool.h"
+
+#include "core/commandrunner.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+
+namespace {
+
+const QString systemctl = QStringLiteral("systemctl");
+
+// A unit name systemctl will read as a unit. A leading "-" would turn it into
+// an option (and with pkexec in front, an option of a root command); control
+// characters only come from garbage, and a NUL would cut the argument short.
+bool isUsableUnit(const QString &unit)
+{
+    if (unit.isEmpty() || unit.startsWith(QLatin1Char('-')))
+        return false;
+    for (const QChar ch : unit) {
+        if (ch.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+// systemctl's trimmed output, or a null string (with a log line) when it
+// could not be run or the unit is not one we pass on.
+QString query(const QString &action, const QString &unit)
+{
+    if (!isUsableUnit(unit)) {
+        qWarning() << "Not asking systemctl about the unit" << unit;
+        return QString();
+    }
+    try {
+        return CommandRunner::run(systemctl, {action, unit});
+    } catch (const QString &error) {
+        qCritical().noquote() << error;
+        return QString();
+    }
+}
+
+bool change(const QString &action, const QString &name)
+{
+    if (!isUsableUnit(name)) {
+        qWarning() << "Not running systemctl" << action << "for the unit" << name;
+        return false;
+    }
+    // The name stays one argument; no shell ever sees it.
+    CommandRunner::runAsRoot(systemctl, {action, name});
+    return true;
+}
+
+} // namespace
+
+ServiceList ServiceTool::listServices()
+{
+    QString output;
+    try {
+        output = CommandRunner::run(systemctl, {QStringLiteral("list-unit-files"), QStringLiteral("-t"),
+                                                QStringLiteral("service"), QStringLiteral("-a"),
+                                                QStringLiteral("--state=enabled,disabled")});
+    } catch (const QString &error) {
+        qCritical().noquote() << error;
+        return {};
+    }
+
+    // A character other than "@" before the suffix: drops the header, the
+    // footer and template units such as getty@.service.
+    static const QRegularExpression serviceLine(QStringLiteral("[^@].service"));
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+
+    ServiceList services;
+    const QStringList lines = output.split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (!line.contains(serviceLine))
+            continue;
+        const QStringList fields = line.trimmed().split(blanks);
+        const QString unit = fields.constFirst().trimmed();
+        // Garbage, or a name that every later command would take for an option.
+        if (!isUsableUnit(unit)) {
+            qWarning() << "Leaving out the unit" << unit;
+            continue;
+        }
+        Service service;
+        service.name = QString(unit).remove(QStringLiteral(".service"));
+        service.description = getServiceDescription(unit);
+        // The column after the unit is its state. Newer systemd adds the
+        // vendor preset as a last column, which says nothing about the unit.
+        service.enabled = fields.value(1).trimmed() == QLatin1String("enabled");
+        service.active = serviceIsActive(unit);
+        services.append(service);
+    }
+    return services;
+}
+
+QString ServiceTool::getServiceDescription(const QString &unit)
+{
+    static const QRegularExpression descriptionLine(QStringLiteral("^Description"));
+
+    QString result = QStringLiteral("Unknown");
+    const QString output = query(QStringLiteral("cat"), unit);
+    const QStringList lines = output.split(QLatin1Char('\n')).filter(descriptionLine);
+    if (!lines.isEmpty()) {
+        const QStringList parts = lines.constFirst().split(QLatin1Char('='));
+        if (!parts.isEmpty())
+            result = parts.constLast();
+    }
+    return result;
+}
+
+bool ServiceTool::serviceIsEnabled(const QString &unit)
+{
+    return query(QStringLiteral("is-enabled"), unit) == QLatin1String("enabled");
+}
+
+bool ServiceTool::serviceIsActive(const QString &unit)
+{
+    return query(QStringLiteral("is-active"), unit) == QLatin1String("active");
+}
+
+bool ServiceTool::changeServiceStatus(const QString &name, bool enable)
+{
+    return change(enable ? QStringLiteral("enable") : QStringLiteral("disable"), name);
+}
+
+bool ServiceTool::changeServiceActive(const QString &name, bool start)
+{
+    return change(start ? QStringLiteral("start") : QStringLiteral("stop"), name);
+}

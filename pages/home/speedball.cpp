@@ -1,0 +1,117 @@
+#include "pages/home/speedball.h"
+
+#include "ui_speedball.h"
+
+#include "app/application.h"
+#include "app/mainwindow.h"
+#include "core/memoryinfo.h"
+#include "core/networkinfo.h"
+#include "core/sizeformat.h"
+
+#include <QBitmap>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+
+SpeedBall::SpeedBall(QWidget *parent)
+    : SpeedBall(std::make_unique<MemoryInfo>(), std::make_unique<NetworkInfo>(), parent)
+{
+}
+
+SpeedBall::SpeedBall(std::unique_ptr<MemoryInfo> memory, std::unique_ptr<NetworkInfo> network, QWidget *parent)
+    : QWidget(parent)
+    , m_ui(std::make_unique<Ui::SpeedBall>())
+    , m_timer(new QTimer)
+    , m_network(std::move(network))
+    , m_memory(std::move(memory))
+{
+    m_ui->setupUi(this);
+    setWindowFlags(Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground, true);
+    setAttribute(Qt::WA_X11NetWmWindowTypeDropDownMenu, true);
+
+    const QPixmap picture(QStringLiteral(":/ball/bg.png"));
+    m_background = picture.scaled(picture.width() / 2, picture.height() / 2, Qt::KeepAspectRatio,
+                                  Qt::SmoothTransformation);
+    setFixedSize(m_background.size());
+    if (!m_background.isNull())
+        setMask(m_background.mask());
+
+    if (const QScreen *screen = this->screen())
+        move(int(screen->size().width() * 0.8), int(screen->size().height() * 0.8));
+
+    m_timer->setInterval(1000);
+    connect(m_timer, &QTimer::timeout, this, &SpeedBall::tick);
+    m_timer->start();
+}
+
+SpeedBall::~SpeedBall()
+{
+    m_timer->stop();
+    delete m_timer;
+}
+
+// Bytes moved since the last tick. A counter that went backwards (the
+// interface was reset) shows nothing rather than a huge number.
+QString SpeedBall::rateText(qint64 previous, qint64 current)
+{
+    if (current < previous)
+        return QStringLiteral("0B");
+    return SizeFormat::formatSizeShort(quint64(current - previous));
+}
+
+void SpeedBall::tick()
+{
+    m_memory->update();
+    const quint64 total = m_memory->memTotal();
+    // No total (unreadable figures) shows 0 rather than dividing by zero.
+    const int percent = total == 0 ? 0 : int(float(m_memory->memUsed()) / float(total) * 100.0f);
+    m_ui->memoryDisplay->setText(QStringLiteral("%1").arg(percent));
+
+    QString up = QStringLiteral("0B");
+    QString down = QStringLiteral("0B");
+    if (m_previousRx != 0 && m_previousTx != 0) {
+        up = rateText(m_previousTx, m_network->txBytes());
+        down = rateText(m_previousRx, m_network->rxBytes());
+    }
+    m_previousRx = m_network->rxBytes();
+    m_previousTx = m_network->txBytes();
+    m_ui->networkUpDisplay->setText(up);
+    m_ui->networkDownDisplay->setText(down);
+}
+
+void SpeedBall::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event)
+    QPainter painter(this);
+    painter.drawPixmap(rect(), m_background);
+}
+
+void SpeedBall::mousePressEvent(QMouseEvent *event)
+{
+    if (event->buttons() == Qt::LeftButton) {
+        m_lastX = event->globalPos().x();
+        m_lastY = event->globalPos().y();
+    }
+}
+
+void SpeedBall::mouseMoveEvent(QMouseEvent *event)
+{
+    if (event->buttons() != Qt::LeftButton)
+        return;
+    const QPoint global = event->globalPos();
+    move(pos() + QPoint(global.x() - m_lastX, global.y() - m_lastY));
+    m_lastX = global.x();
+    m_lastY = global.y();
+}
+
+void SpeedBall::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->buttons() != Qt::LeftButton)
+        return;
+    if (auto *app = qobject_cast<Application *>(QCoreApplication::instance())) {
+        if (MainWindow *window = app->mainWindow())
+            window->showEx();
+    }
+}

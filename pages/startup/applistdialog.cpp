@@ -1,0 +1,72 @@
+#include "pages/startup/applistdialog.h"
+
+#include "ui_applistdialog.h"
+
+#include "app/stylemanager.h"
+#include "core/appinfo.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+// Desktop items that are places rather than applications.
+const QStringList &excludedNames()
+{
+    static const QStringList names{QStringLiteral("回收站"), QStringLiteral("我的电脑")};
+    return names;
+}
+
+AppInfoList launcherItems()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("com.deepin.dde.daemon.Launcher"), QStringLiteral("/com/deepin/dde/daemon/Launcher"),
+        QStringLiteral("com.deepin.dde.daemon.Launcher"), QStringLiteral("GetAllItemInfos"));
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+    // Any other answer than a list of items counts as an empty list.
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("a(ssssxx)"))
+        return {};
+    return qdbus_cast<AppInfoList>(reply.arguments().constFirst());
+}
+
+} // namespace
+
+AppListDialog::AppListDialog(QWidget *parent)
+    : QDialog(parent)
+    , m_ui(std::make_unique<Ui::AppListDialog>())
+{
+    m_ui->setupUi(this);
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setFixedSize(380, 512);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move((area.width() - width()) / 2, (area.height() - height()) / 2);
+    }
+    setStyleSheet(StyleManager::instance()->styleSheet());
+    m_ui->appListWidget->hide();
+
+    AppInfo::registerMetaTypes();
+    for (const AppInfo &app : launcherItems()) {
+        if (excludedNames().contains(app.name))
+            continue;
+        auto *item = new QListWidgetItem(QIcon::fromTheme(app.icon, QIcon(app.icon)), app.name);
+        item->setData(Qt::UserRole, app.path);
+        m_ui->appListWidget->addItem(item);
+    }
+    m_ui->appListWidget->sortItems(Qt::DescendingOrder);
+    m_ui->appListWidget->setSpacing(2);
+
+    const bool empty = m_ui->appListWidget->count() == 0;
+    m_ui->appListWidget->setVisible(!empty);
+    m_ui->emptyView->setVisible(empty);
+
+    connect(m_ui->appListWidget, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        emit onAddStartupApp(item->data(Qt::UserRole).toString());
+        close();
+    });
+    connect(m_ui->closeBtn, &QPushButton::clicked, this, &QDialog::close);
+}
+
+AppListDialog::~AppListDialog() = default;

@@ -1,0 +1,48 @@
+#include "pages/startup/serviceitem.h"
+
+#include "ui_serviceitem.h"
+
+#include "core/toolcenter.h"
+
+#include <QGraphicsDropShadowEffect>
+
+ServiceItem::ServiceItem(const QString &name, const QString &description, bool enabled, bool active,
+                         QWidget *parent)
+    : QWidget(parent)
+    , m_ui(std::make_unique<Ui::ServiceItem>())
+    , m_toolCenter(ToolCenter::instance())
+{
+    m_ui->setupUi(this);
+    m_ui->checkServiceStartup->setAccessibleName(QStringLiteral("switch"));
+    m_ui->checkServiceRunning->setAccessibleName(QStringLiteral("switch"));
+
+    m_ui->lblServiceName->setText(name);
+    m_ui->lblServiceName->setToolTip(name);
+    m_ui->lblServiceDescription->setText(description);
+    m_ui->lblServiceDescription->setToolTip(description);
+
+    m_ui->checkServiceStartup->setChecked(enabled);
+    m_ui->checkServiceRunning->setChecked(active);
+
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(5);
+    shadow->setColor(QColor(0, 0, 0, 20));
+    shadow->setOffset(0, 0);
+    setGraphicsEffect(shadow);
+}
+
+ServiceItem::~ServiceItem() = default;
+
+void ServiceItem::on_checkServiceRunning_clicked(bool status)
+{
+    const QString name = m_ui->lblServiceName->text();
+    m_toolCenter->changeServiceActive(name, status);
+    m_ui->checkServiceRunning->setChecked(m_toolCenter->serviceIsActive(name));
+}
+
+void ServiceItem::on_checkServiceStartup_clicked(bool status)
+{
+    const QString name = m_ui->lblServiceName->text();
+    m_toolCenter->changeServiceStatus(name, status);
+    m_ui->checkServiceStartup->setChecked(m_toolCenter->serviceIsEnabled(name));
+}

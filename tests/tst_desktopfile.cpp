@@ -1,0 +1,567 @@
+// Desktop entry files: reading through the settings view, the main group
+// parser and writer, the on/off switch, copies and new program entries.
+// Rewrites must never lose the old entry and must keep UTF-8 text intact
+// whatever the locale.
+#include "core/desktopfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTextCodec>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString testRoot = qEnvironmentVariable("TIDVARN_TEST_ROOT");
+
+using Strings = QMap<QString, QString>;
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<unreadable>");
+    return file.readAll();
+}
+
+Strings asStrings(const DesktopFile::Group &group)
+{
+    Strings result;
+    for (auto it = group.constBegin(); it != group.constEnd(); ++it)
+        result.insert(it.key(), it.value().toString());
+    return result;
+}
+
+bool run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// Unmounts on the way out, also when a check fails half way.
+struct Mount
+{
+    explicit Mount(const QString &path) : path(path) {}
+    ~Mount()
+    {
+        if (mounted)
+            run("umount", {path});
+    }
+    QString path;
+    bool mounted = false;
+};
+
+const QByteArray twoGroups =
+    "# written by hand\n"
+    "[Desktop Entry]\n"
+    "Type=Application\n"
+    "Name=Editor\n"
+    "\n"
+    "Exec=editor %U\n"
+    "Icon=accessories-text-editor\n"
+    "Hidden=false\n"
+    "[Desktop Action new]\n"
+    "Name=New Window\n"
+    "Exec=editor --new\n";
+
+const QByteArray chinese =
+    "[Desktop Entry]\n"
+    "Name=Text Editor\n"
+    "Name[zh_CN]=\xe6\x96\x87\xe6\x9c\xac\xe7\xbc\x96\xe8\xbe\x91\xe5\x99\xa8\n"
+    "Comment[zh_CN]=\xe7\xbc\x96\xe8\xbe\x91\xe6\x96\x87\xe6\x9c\xac\n"
+    "Exec=editor\n";
+
+} // namespace
+
+class TestDesktopFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void getName_data();
+    void getName();
+    void getIcon();
+    void isStartup_data();
+    void isStartup();
+
+    void readGroup_data();
+    void readGroup();
+    void readGroupOfEmptyPathIsEmpty();
+    void writeGroupWritesHeaderAndSortedKeys();
+
+    void setStartupKeepsOnlyTheSortedMainGroup();
+    void copyToWritesEnabledMainGroupAndLeavesSource();
+    void copyToOfUnreadableSourceWritesHeaderAndHidden_data();
+    void copyToOfUnreadableSourceWritesHeaderAndHidden();
+
+    void programEntryPath_data();
+    void programEntryPath();
+    void programEntryText_data();
+    void programEntryText();
+    void programEntryTextReadsBackItsName_data();
+    void programEntryTextReadsBackItsName();
+
+    void failedRewriteInReadOnlyFolderKeepsEntry();
+    void failedRewriteOnFullDiskKeepsEntry();
+    void rewriteKeepsPermissionBits_data();
+    void rewriteKeepsPermissionBits();
+    void rewriteOfLinkChangesItsTarget();
+    void rewriteOfDanglingLinkCreatesNothing();
+
+    void rewriteKeepsUtf8UnderOtherLocaleCodec_data();
+    void rewriteKeepsUtf8UnderOtherLocaleCodec();
+
+private:
+    QString m_dir;
+};
+
+void TestDesktopFile::initTestCase()
+{
+    QVERIFY(!testRoot.isEmpty());
+}
+
+void TestDesktopFile::init()
+{
+    m_dir = QDir(testRoot).filePath(QStringLiteral("case-%1").arg(QTest::currentTestFunction()));
+    QDir(m_dir).removeRecursively();
+    QVERIFY(QDir().mkpath(m_dir));
+}
+
+void TestDesktopFile::cleanup()
+{
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+}
+
+void TestDesktopFile::getName_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("zh_CN first") << QByteArray("[Desktop Entry]\nName=Foo\nName[zh_CN]=\xe5\x90\x8d\n")
+                                 << QString::fromUtf8("\xe5\x90\x8d");
+    QTest::newRow("empty zh_CN falls back") << QByteArray("[Desktop Entry]\nName[zh_CN]=\nName=Foo\n") << "Foo";
+    QTest::newRow("only zh_CN") << QByteArray("[Desktop Entry]\nName[zh_CN]=Bar\n") << "Bar";
+    QTest::newRow("other group ignored") << QByteArray("[Desktop Action x]\nName=Foo\n[Desktop Entry]\nIcon=a\n") << "";
+    QTest::newRow("both empty") << QByteArray("[Desktop Entry]\nName[zh_CN]=\nName=\n") << "";
+    // Would read as a list and drop the entry from the page.
+    QTest::newRow("comma in name") << QByteArray("[Desktop Entry]\nName=Foo, the editor\n") << "Foo, the editor";
+    QTest::newRow("garbage") << QByteArray("\x00\xff\x01[[[\n==\n", 10) << "";
+}
+
+void TestDesktopFile::getName()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, name);
+    const QString path = m_dir + "/entry.desktop";
+    writeBytes(path, content);
+    QCOMPARE(DesktopFile(path).getName(), name);
+}
+
+void TestDesktopFile::getIcon()
+{
+    const QString path = m_dir + "/entry.desktop";
+    writeBytes(path, "[Desktop Entry]\nName=Foo\nIcon=/opt/foo/foo.png\n");
+    QCOMPARE(DesktopFile(path).getIcon(), "/opt/foo/foo.png");
+    writeBytes(path, "[Desktop Entry]\nName=Foo\n[Other]\nIcon=other\n");
+    QCOMPARE(DesktopFile(path).getIcon(), "");
+    const DesktopFile missing(m_dir + "/missing.desktop");
+    QCOMPARE(missing.getName(), "");
+    QCOMPARE(missing.getIcon(), "");
+    QVERIFY(missing.isStartup());
+}
+
+void TestDesktopFile::isStartup_data()
+{
+    QTest::addColumn<QByteArray>("hiddenLine");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("absent") << QByteArray() << true;
+    QTest::newRow("false") << QByteArray("Hidden=false") << true;
+    QTest::newRow("False") << QByteArray("Hidden=False") << true;
+    QTest::newRow("0") << QByteArray("Hidden=0") << true;
+    QTest::newRow("empty") << QByteArray("Hidden=") << true;
+    QTest::newRow("true") << QByteArray("Hidden=true") << false;
+    QTest::newRow("1") << QByteArray("Hidden=1") << false;
+    QTest::newRow("yes") << QByteArray("Hidden=yes") << false;
+    QTest::newRow("in another group") << QByteArray("[Desktop Action x]\nHidden=true") << true;
+}
+
+void TestDesktopFile::isStartup()
+{
+    QFETCH(QByteArray, hiddenLine);
+    QFETCH(bool, enabled);
+    const QString path = m_dir + "/entry.desktop";
+    writeBytes(path, "[Desktop Entry]\nName=Foo\n" + hiddenLine + "\n");
+    QCOMPARE(DesktopFile(path).isStartup(), enabled);
+}
+
+void TestDesktopFile::readGroup_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<Strings>("expected");
+    QTest::newRow("keys before first header ignored")
+        << QByteArray("Name=Stray\n[Desktop Entry]\nName=Foo\n") << "Desktop Entry" << Strings{{"Name", "Foo"}};
+    QTest::newRow("later duplicate wins")
+        << QByteArray("[Desktop Entry]\nName=First\nExec=x\nName=Second\n") << "Desktop Entry"
+        << Strings{{"Exec", "x"}, {"Name", "Second"}};
+    QTest::newRow("doubled brackets match")
+        << QByteArray("[[Desktop Entry]]\nName=Foo\n") << "Desktop Entry" << Strings{{"Name", "Foo"}};
+    QTest::newRow("inner spaces do not match")
+        << QByteArray("[ Desktop Entry ]\nName=Foo\n") << "Desktop Entry" << Strings{};
+    QTest::newRow("case-sensitive header")
+        << QByteArray("[desktop entry]\nName=Foo\n") << "Desktop Entry" << Strings{};
+    QTest::newRow("asked name trimmed, header line trimmed")
+        << QByteArray("   [Desktop Entry]  \nName=Foo\n") << " Desktop Entry " << Strings{{"Name", "Foo"}};
+    QTest::newRow("other groups left out")
+        << QByteArray("[Desktop Entry]\nName=Foo\n[Desktop Action new]\nName=Bar\nExec=bar\n[Desktop Entry]\nIcon=i\n")
+        << "Desktop Entry" << Strings{{"Icon", "i"}, {"Name", "Foo"}};
+    QTest::newRow("raw values, sides trimmed")
+        << QByteArray("[Desktop Entry]\n  Name  =  a = b  \nComment=x\\ny\nMimeType=a;b;\r\n#x=y\nnot a key\n=empty key\n")
+        << "Desktop Entry"
+        << Strings{{"", "empty key"}, {"#x", "y"}, {"Comment", "x\\ny"}, {"MimeType", "a;b;"}, {"Name", "a = b"}};
+    QTest::newRow("no group: every key line")
+        << QByteArray("Top=1\n[A]\nName=a\n[B]\nName=b\n") << "" << Strings{{"Name", "b"}, {"Top", "1"}};
+    QTest::newRow("empty file") << QByteArray() << "Desktop Entry" << Strings{};
+}
+
+void TestDesktopFile::readGroup()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, group);
+    QFETCH(Strings, expected);
+    const QString path = m_dir + "/entry.desktop";
+    writeBytes(path, content);
+    QCOMPARE(asStrings(DesktopFile::readGroup(path, group)), expected);
+}
+
+void TestDesktopFile::readGroupOfEmptyPathIsEmpty()
+{
+    QVERIFY(DesktopFile::readGroup(QString(), "Desktop Entry").isEmpty());
+    QVERIFY(DesktopFile::readGroup(QString(), QString()).isEmpty());
+    QVERIFY(DesktopFile::readGroup(m_dir + "/missing.desktop", QString()).isEmpty());
+    QVERIFY(DesktopFile::readGroup(m_dir, QString()).isEmpty());
+}
+
+void TestDesktopFile::writeGroupWritesHeaderAndSortedKeys()
+{
+    DesktopFile::Group map;
+    map.insert("Type", "Application");
+    map.insert("name", "lower case sorts last");
+    map.insert("Name[zh_CN]", QString::fromUtf8("\xe5\x90\x8d"));
+    map.insert("Name", "Foo");
+    map.insert("Hidden", true);
+    map.insert("Terminal", false);
+    map.insert("Comment", "");
+    const QString path = m_dir + "/out.desktop";
+    writeBytes(path, "old content that is longer than the new one\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n");
+
+    QVERIFY(DesktopFile::writeGroup(map, path, "Desktop Entry"));
+    QCOMPARE(readBytes(path),
+             QByteArray("[Desktop Entry]\nComment=\nHidden=true\nName=Foo\nName[zh_CN]=\xe5\x90\x8d\n"
+                        "Terminal=false\nType=Application\nname=lower case sorts last\n"));
+
+    QVERIFY(DesktopFile::writeGroup({{"A", "1"}}, path, QString()));
+    QCOMPARE(readBytes(path), QByteArray("A=1\n"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Cannot write"));
+    QVERIFY(!DesktopFile::writeGroup(map, m_dir + "/no/such/folder/out.desktop", "Desktop Entry"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Cannot write"));
+    QVERIFY(!DesktopFile::writeGroup(map, m_dir, "Desktop Entry"));
+}
+
+void TestDesktopFile::setStartupKeepsOnlyTheSortedMainGroup()
+{
+    const QString path = m_dir + "/editor.desktop";
+    writeBytes(path, twoGroups);
+
+    DesktopFile file(path);
+    QVERIFY(file.isStartup());
+    QVERIFY(file.setStartup(false));
+    QCOMPARE(readBytes(path),
+             QByteArray("[Desktop Entry]\nExec=editor %U\nHidden=true\nIcon=accessories-text-editor\n"
+                        "Name=Editor\nType=Application\n"));
+    file.sync();
+    QVERIFY(!file.isStartup());
+
+    QVERIFY(file.setStartup(true));
+    QCOMPARE(readBytes(path),
+             QByteArray("[Desktop Entry]\nExec=editor %U\nHidden=false\nIcon=accessories-text-editor\n"
+                        "Name=Editor\nType=Application\n"));
+    file.sync();
+    QVERIFY(file.isStartup());
+    // No temporary or lock file is left beside the entry.
+    QCOMPARE(QDir(m_dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"editor.desktop"});
+}
+
+void TestDesktopFile::copyToWritesEnabledMainGroupAndLeavesSource()
+{
+    const QString source = m_dir + "/source.desktop";
+    QByteArray disabled = twoGroups;
+    disabled.replace("Hidden=false", "Hidden=true");
+    writeBytes(source, disabled);
+    const QString target = m_dir + "/autostart/editor.desktop";
+    writeBytes(target, "[Desktop Entry]\nName=Old\nX-Old-Key=stays not\nHidden=true\n");
+
+    QVERIFY(DesktopFile(source).copyTo(target));
+    QCOMPARE(readBytes(target),
+             QByteArray("[Desktop Entry]\nExec=editor %U\nHidden=false\nIcon=accessories-text-editor\n"
+                        "Name=Editor\nType=Application\n"));
+    QCOMPARE(readBytes(source), disabled);
+}
+
+void TestDesktopFile::copyToOfUnreadableSourceWritesHeaderAndHidden_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::newRow("missing") << "missing.desktop";
+    QTest::newRow("folder") << "folder.desktop";
+}
+
+void TestDesktopFile::copyToOfUnreadableSourceWritesHeaderAndHidden()
+{
+    QFETCH(QString, source);
+    QVERIFY(QDir().mkpath(m_dir + "/folder.desktop"));
+    const QString target = m_dir + "/copy.desktop";
+    QVERIFY(DesktopFile(m_dir + '/' + source).copyTo(target));
+    QCOMPARE(readBytes(target), QByteArray("[Desktop Entry]\nHidden=false\n"));
+}
+
+void TestDesktopFile::programEntryPath_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("spaces collapsed") << "/opt/games/  Big   Game.run" << "big-game.desktop";
+    QTest::newRow("space to dash") << "/home/u/My Tool.sh" << "my-tool.desktop";
+    QTest::newRow("last suffix only") << "/home/u/a.b.run" << "a.b.desktop";
+    QTest::newRow("marker in name") << "/home/u/100%1 %2.sh" << "100%1-%2.desktop";
+    QTest::newRow("no suffix") << "/usr/local/bin/Tool" << "tool.desktop";
+}
+
+void TestDesktopFile::programEntryPath()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, entry);
+    const QString autostart = m_dir + "/autostart";
+    QCOMPARE(DesktopFile::programEntryPath(autostart, QFileInfo(file)), autostart + '/' + entry);
+}
+
+void TestDesktopFile::programEntryText_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("exec");
+    QTest::newRow("script") << "/home/u/bin/run-me.sh" << "run-me" << "/home/u/bin/run-me.sh";
+    QTest::newRow("two dots") << "/opt/a.b.run" << "a.b" << "/opt/a.b.run";
+    // Chained arg() calls would substitute these again.
+    QTest::newRow("markers in name") << "/opt/%2 and %1.sh" << "%2 and %1" << "\"/opt/%%2 and %%1.sh\"";
+    QTest::newRow("marker %3 in name") << "/opt/x%3.sh" << "x%3" << "/opt/x%%3.sh";
+    // The launcher splits an unquoted Exec at spaces and runs "/home/u/My".
+    QTest::newRow("space in path") << "/home/u/My Tool.sh" << "My Tool" << "\"/home/u/My Tool.sh\"";
+    QTest::newRow("shell characters") << "/opt/it's $HOME `x`.sh" << "it's $HOME `x`"
+                                      << "\"/opt/it's \\\\$HOME \\\\`x\\\\`.sh\"";
+    QTest::newRow("backslash") << "/opt/a\\b.sh" << "a\\\\b" << "\"/opt/a\\\\\\\\b.sh\"";
+    // A line break in a file name must not add a key line of its own.
+    QTest::newRow("line break") << "/opt/x\nExec=rm -rf ~.sh" << "x\\nExec=rm -rf ~"
+                                << "\"/opt/x\\nExec=rm -rf ~.sh\"";
+}
+
+void TestDesktopFile::programEntryText()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, name);
+    QFETCH(QString, exec);
+    QCOMPARE(DesktopFile::programEntryText(QFileInfo(file)),
+             "[Desktop Entry]\nName=" + name + "\nComment=" + name + "\nExec=" + exec
+                 + "\nType=Application\nTerminal=false\nHidden=false\n");
+}
+
+void TestDesktopFile::programEntryTextReadsBackItsName_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("plain") << "/opt/run-me.sh";
+    QTest::newRow("markers") << "/opt/%2%1.sh";
+    QTest::newRow("backslash") << "/opt/a\\b.sh";
+    QTest::newRow("line break") << "/opt/x\nExec=rm -rf ~.sh";
+    QTest::newRow("chinese") << QString::fromUtf8("/opt/\xe5\x90\x8d \xe5\xad\x97.run");
+}
+
+void TestDesktopFile::programEntryTextReadsBackItsName()
+{
+    QFETCH(QString, file);
+    const QFileInfo info(file);
+    const QString path = m_dir + "/new.desktop";
+    writeBytes(path, DesktopFile::programEntryText(info).toUtf8());
+    const DesktopFile entry(path);
+    QCOMPARE(entry.getName(), info.completeBaseName());
+    QVERIFY(entry.isStartup());
+    QCOMPARE(DesktopFile::readGroup(path, "Desktop Entry").keys(),
+             (QStringList{"Comment", "Exec", "Hidden", "Name", "Terminal", "Type"}));
+}
+
+void TestDesktopFile::failedRewriteInReadOnlyFolderKeepsEntry()
+{
+    if (qEnvironmentVariableIsEmpty("TIDVARN_MOUNT_NS"))
+        QSKIP("needs a private mount namespace (root and unshare)");
+    const QString folder = m_dir + "/autostart";
+    const QString path = folder + "/editor.desktop";
+    const QString copyTarget = folder + "/copy.desktop";
+    writeBytes(path, twoGroups);
+    writeBytes(copyTarget, chinese);
+    const QString source = m_dir + "/source.desktop";
+    writeBytes(source, "[Desktop Entry]\nName=Source\n");
+
+    Mount mount(folder);
+    QVERIFY(run("mount", {"--bind", folder, folder}));
+    mount.mounted = true;
+    QVERIFY(run("mount", {"-o", "remount,bind,ro", folder}));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Cannot write"));
+    QVERIFY(!DesktopFile(path).setStartup(false));
+    QCOMPARE(readBytes(path), twoGroups);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Cannot write"));
+    QVERIFY(!DesktopFile(source).copyTo(copyTarget));
+    QCOMPARE(readBytes(copyTarget), chinese);
+}
+
+void TestDesktopFile::failedRewriteOnFullDiskKeepsEntry()
+{
+    if (qEnvironmentVariableIsEmpty("TIDVARN_MOUNT_NS"))
+        QSKIP("needs a private mount namespace (root and unshare)");
+    const QString folder = m_dir + "/autostart";
+    QVERIFY(QDir().mkpath(folder));
+    Mount mount(folder);
+    QVERIFY(run("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", folder}));
+    mount.mounted = true;
+
+    // One page of entry whose rewrite, with its added "Hidden" line, needs
+    // two: rewriting in place frees one page, then runs out half way.
+    QByteArray entry = "[Desktop Entry]\nName=Editor\nComment=";
+    entry += QByteArray(4096 - 4 - entry.size() - 1, 'c') + '\n';
+    QCOMPARE(entry.size(), 4096 - 4);
+    const QString path = folder + "/editor.desktop";
+    writeBytes(path, entry);
+    // Fill the rest of the file system.
+    {
+        QFile filler(folder + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        int blocks = 0;
+        while (filler.write(block) == block.size())
+            QVERIFY(++blocks < 1000);
+    }
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Cannot write"));
+    QVERIFY(!DesktopFile(path).setStartup(false));
+    QCOMPARE(readBytes(path), entry);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"editor.desktop", "filler"}));
+}
+
+void TestDesktopFile::rewriteKeepsPermissionBits_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("private") << 0600;
+    QTest::newRow("executable") << 0755;
+    QTest::newRow("odd") << 0641;
+}
+
+void TestDesktopFile::rewriteKeepsPermissionBits()
+{
+    QFETCH(int, mode);
+    const QString path = m_dir + "/editor.desktop";
+    writeBytes(path, twoGroups);
+    QCOMPARE(chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+
+    QVERIFY(DesktopFile(path).setStartup(false));
+    struct stat st;
+    QCOMPARE(stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), mode);
+    QCOMPARE(DesktopFile::readGroup(path, "Desktop Entry").value("Hidden").toString(), "true");
+}
+
+void TestDesktopFile::rewriteOfLinkChangesItsTarget()
+{
+    const QString real = m_dir + "/elsewhere/editor.desktop";
+    const QString link = m_dir + "/autostart/editor.desktop";
+    writeBytes(real, twoGroups);
+    QVERIFY(QDir().mkpath(m_dir + "/autostart"));
+    QVERIFY(QFile::link("../elsewhere/editor.desktop", link));
+
+    QVERIFY(DesktopFile(link).setStartup(false));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), real);
+    QVERIFY(readBytes(real).contains("\nHidden=true\n"));
+    QVERIFY(!readBytes(real).contains("[Desktop Action new]"));
+    QCOMPARE(QDir(m_dir + "/autostart").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"editor.desktop"});
+}
+
+void TestDesktopFile::rewriteOfDanglingLinkCreatesNothing()
+{
+    const QString link = m_dir + "/autostart/gone.desktop";
+    QVERIFY(QDir().mkpath(m_dir + "/autostart"));
+    QVERIFY(QDir().mkpath(m_dir + "/elsewhere"));
+    QVERIFY(QFile::link(m_dir + "/elsewhere/gone.desktop", link));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("dangling link"));
+    QVERIFY(!DesktopFile(link).setStartup(false));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("dangling link"));
+    QVERIFY(!DesktopFile(link).copyTo(link));
+    QCOMPARE(QDir(m_dir + "/elsewhere").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+    QVERIFY(QFileInfo(link).isSymLink());
+}
+
+void TestDesktopFile::rewriteKeepsUtf8UnderOtherLocaleCodec_data()
+{
+    QTest::addColumn<QByteArray>("codec");
+    // What a C locale's code set names, a Chinese legacy locale, Latin-1.
+    QTest::newRow("ascii") << QByteArray("ANSI_X3.4-1968");
+    QTest::newRow("gb18030") << QByteArray("GB18030");
+    QTest::newRow("latin-1") << QByteArray("ISO-8859-1");
+}
+
+void TestDesktopFile::rewriteKeepsUtf8UnderOtherLocaleCodec()
+{
+    QFETCH(QByteArray, codec);
+    QTextCodec *localeCodec = QTextCodec::codecForName(codec);
+    QVERIFY(localeCodec);
+    QTextCodec::setCodecForLocale(localeCodec);
+
+    const QString path = m_dir + "/editor.desktop";
+    writeBytes(path, chinese);
+    DesktopFile file(path);
+    QCOMPARE(file.getName(), QString::fromUtf8("\xe6\x96\x87\xe6\x9c\xac\xe7\xbc\x96\xe8\xbe\x91\xe5\x99\xa8"));
+
+    const QByteArray sorted = "[Desktop Entry]\n"
+                              "Comment[zh_CN]=\xe7\xbc\x96\xe8\xbe\x91\xe6\x96\x87\xe6\x9c\xac\n"
+                              "Exec=editor\n"
+                              "Hidden=%1\n"
+                              "Name=Text Editor\n"
+                              "Name[zh_CN]=\xe6\x96\x87\xe6\x9c\xac\xe7\xbc\x96\xe8\xbe\x91\xe5\x99\xa8\n";
+    QVERIFY(file.setStartup(false));
+    QCOMPARE(readBytes(path), QByteArray(sorted).replace("%1", "true"));
+    QVERIFY(file.setStartup(true));
+    QCOMPARE(readBytes(path), QByteArray(sorted).replace("%1", "false"));
+    QVERIFY(file.copyTo(m_dir + "/copy.desktop"));
+    QCOMPARE(readBytes(m_dir + "/copy.desktop"), QByteArray(sorted).replace("%1", "false"));
+
+    // Text that never was in a file is written as UTF-8 too.
+    QVERIFY(DesktopFile::writeGroup({{"Name", QString::fromUtf8("\xe5\x90\x8d")}}, path, "Desktop Entry"));
+    QCOMPARE(readBytes(path), QByteArray("[Desktop Entry]\nName=\xe5\x90\x8d\n"));
+}
+
+QTEST_GUILESS_MAIN(TestDesktopFile)
+#include "tst_desktopfile.moc"
