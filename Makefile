@@ -32,7 +32,7 @@ test: build
 
 # Timings against reference tools; prints one table.
 bench: build
-	$(BUILD_DIR)/bench/tidvarn-bench
+	tests/run-test.sh --display --session-bus --system-bus -- $(abspath $(BUILD_DIR))/bench/tidvarn-bench
 
 clean:
 	rm -rf $(BUILD_DIR)

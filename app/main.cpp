@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/stylemanager.h"
 #include "core/comtarvonizazerireinterface.h"
+#include "pages/home/speedball.h"
 
 #include <DGuiApplicationHelper>
 #include <DWidgetUtil>
@@ -74,6 +75,11 @@ int main(int argc, char *argv[])
 
     if (ControlService::publish(&mainWindow))
         qDebug() << "服务发布成功";
+
+    // Shown in every case, also when the window starts hidden.
+    SpeedBall speedBall;
+    app.setSpeedBall(&speedBall);
+    speedBall.show();
 
     const int result = app.exec();
     ControlService::announceQuit();

@@ -1,8 +1,15 @@
-// Prints one table of timings. Each figure is the median of several warm runs.
+// Prints one table of measurements. Timings are medians of several warm runs.
+// Needs an X server and private buses: `make bench` runs it through
+// tests/run-test.sh.
+#include "app/application.h"
 #include "core/fileaccess.h"
 #include "core/junkcleaner.h"
+#include "pages/home/speedball.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QThread>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,6 +20,9 @@
 #include <algorithm>
 #include <functional>
 #include <vector>
+
+#include <X11/Xlib.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,9 +62,10 @@ void makeTree(const QString &root)
 
 struct Row {
     QString name;
-    double oursMs;
-    double referenceMs;
-    QString reference;
+    double ours;
+    double reference; // 0 when there is nothing to compare with
+    QString referenceName;
+    QString unit;
 };
 
 Row benchTotalSize(const QString &tree)
@@ -70,7 +81,8 @@ Row benchTotalSize(const QString &tree)
     });
     QTextStream(stdout) << "totalSize = " << ours << " bytes; du -sb: " << duOutput.split('\t').value(0)
                         << " (du also counts directory entries)\n";
-    return {QStringLiteral("totalSize, 200k files / 2k dirs"), oursMs, duMs, QStringLiteral("du -sb")};
+    return {QStringLiteral("totalSize, 200k files / 2k dirs"), oursMs, duMs, QStringLiteral("du -sb"),
+            QStringLiteral("ms")};
 }
 
 bool copyTree(const QString &from, const QString &to)
@@ -93,15 +105,147 @@ Row benchClean(const QString &tree, const QString &work)
     const double rmMs = medianMs(
         [&] { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), copy}); },
         [&] { copyTree(tree, copy); });
-    return {QStringLiteral("clean of the same tree"), oursMs, rmMs, QStringLiteral("rm -rf")};
+    return {QStringLiteral("clean of the same tree"), oursMs, rmMs, QStringLiteral("rm -rf"), QStringLiteral("ms")};
+}
+
+// Milliseconds from starting the program to its 900 × 700 window being mapped.
+double msToWindow(const QString &program, const QStringList &arguments)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return -1;
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, True);
+    QProcess process;
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    double ms = -1;
+    while (timer.elapsed() < 30000 && ms < 0) {
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            XWindowAttributes attributes;
+            if (event.type == MapNotify && XGetWindowAttributes(display, event.xmap.window, &attributes)
+                && attributes.width == 900 && attributes.height == 700)
+                ms = timer.nsecsElapsed() / 1e6;
+        }
+        if (ms < 0)
+            QThread::usleep(200);
+    }
+    XCloseDisplay(display);
+    process.terminate();
+    process.waitForFinished(5000);
+    return ms;
+}
+
+Row benchStartUp()
+{
+    auto median = [](const QString &program, const QStringList &arguments) {
+        msToWindow(program, arguments); // warm the caches
+        std::vector<double> times;
+        for (int i = 0; i < 5; ++i)
+            times.push_back(msToWindow(program, arguments));
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    const double bare = median(QStringLiteral(TIDVARN_BARE_WINDOW), {});
+    const double ours = median(QStringLiteral(TIDVARN_BINARY), {});
+    return {QStringLiteral("start-up to the first shown window"), ours, bare, QStringLiteral("bare DTK window"),
+            QStringLiteral("ms")};
+}
+
+// CPU time (clock ticks) and resident memory (kB) of a process.
+qint64 cpuTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = stat.readAll().split(')').value(1).trimmed().split(' ');
+    // After the command: state is field 3, utime 14 and stime 15 (1-based).
+    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
+}
+
+qint64 residentKib(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+// The program started hidden (speed ball only), left alone for a while.
+QList<Row> benchIdle(int seconds)
+{
+    QProcess tidvarn;
+    tidvarn.start(QStringLiteral(TIDVARN_BINARY), {QStringLiteral("autostart")});
+    QProcess bare;
+    bare.start(QStringLiteral(TIDVARN_BARE_WINDOW), QStringList());
+    tidvarn.waitForStarted();
+    bare.waitForStarted();
+    QThread::sleep(5);
+    const qint64 before = cpuTicks(tidvarn.processId());
+    QThread::sleep(unsigned(seconds));
+    const qint64 after = cpuTicks(tidvarn.processId());
+    const double percent = 100.0 * double(after - before) / double(sysconf(_SC_CLK_TCK) * seconds);
+    const double rss = residentKib(tidvarn.processId()) / 1024.0;
+    const double bareRss = residentKib(bare.processId()) / 1024.0;
+    for (QProcess *process : {&tidvarn, &bare}) {
+        process->terminate();
+        process->waitForFinished(5000);
+    }
+    return {{QStringLiteral("idle CPU over %1 s, window hidden, ball shown").arg(seconds), percent, 0, QString(),
+             QStringLiteral("% of a core")},
+            {QStringLiteral("resident memory, idle"), rss, bareRss, QStringLiteral("bare DTK window"),
+             QStringLiteral("MiB")}};
+}
+
+// One refresh of the speed ball on this machine's real counters.
+Row benchTick(const QString &label)
+{
+    SpeedBall ball;
+    std::vector<double> times;
+    for (int i = 0; i < 200; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        ball.tick();
+        times.push_back(timer.nsecsElapsed() / 1e3);
+    }
+    std::sort(times.begin(), times.end());
+    return {QStringLiteral("speed ball tick, %1").arg(label), times[times.size() / 2], 0, QString(),
+            QStringLiteral("µs")};
+}
+
+QList<Row> benchTicks()
+{
+    QList<Row> rows{benchTick(QStringLiteral("no system information service"))};
+    QProcess standIn;
+    standIn.start(QStringLiteral(TIDVARN_SYSTEMINFO_STANDIN), QStringList());
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 10000
+           && !QDBusConnection::systemBus().interface()->isServiceRegistered(
+               QStringLiteral("com.deepin.system.SystemInfo")))
+        QThread::msleep(20);
+    rows << benchTick(QStringLiteral("service answering"));
+    standIn.terminate();
+    standIn.waitForFinished(5000);
+    return rows;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    Application app(argc, argv);
     QTextStream out(stdout);
+    const int idleSeconds = qEnvironmentVariableIntValue("TIDVARN_BENCH_IDLE_SECONDS") > 0
+        ? qEnvironmentVariableIntValue("TIDVARN_BENCH_IDLE_SECONDS")
+        : 60;
 
     QTemporaryDir work;
     const QString tree = work.filePath(QStringLiteral("tree"));
@@ -113,12 +257,27 @@ int main(int argc, char **argv)
     std::vector<Row> rows;
     rows.push_back(benchTotalSize(tree));
     rows.push_back(benchClean(tree, work.path()));
+    out << "Starting windows ...\n";
+    out.flush();
+    rows.push_back(benchStartUp());
+    for (const Row &row : benchTicks())
+        rows.push_back(row);
+    out << "Leaving the program idle for " << idleSeconds << " s ...\n";
+    out.flush();
+    for (const Row &row : benchIdle(idleSeconds))
+        rows.push_back(row);
 
-    out << "\n| benchmark | ours (ms) | reference | reference (ms) | ratio |\n|---|---:|---|---:|---:|\n";
-    for (const Row &row : rows)
-        out << "| " << row.name << " | " << QString::number(row.oursMs, 'f', 1) << " | " << row.reference
-            << " | " << QString::number(row.referenceMs, 'f', 1) << " | "
-            << QString::number(row.oursMs / row.referenceMs, 'f', 2) << " |\n";
-    out << "\nMedian of " << runs << " warm runs each.\n";
+    out << "\n| measurement | Tidvarn | reference | reference's figure | ratio |\n|---|---:|---|---:|---:|\n";
+    for (const Row &row : rows) {
+        const QString ours = QStringLiteral("%1 %2").arg(QString::number(row.ours, 'f', 2), row.unit);
+        if (row.reference > 0)
+            out << "| " << row.name << " | " << ours << " | " << row.referenceName << " | "
+                << QStringLiteral("%1 %2").arg(QString::number(row.reference, 'f', 2), row.unit) << " | "
+                << QString::number(row.ours / row.reference, 'f', 2) << " |\n";
+        else
+            out << "| " << row.name << " | " << ours << " | | | |\n";
+    }
+    out << "\nTree timings: median of " << runs << " warm runs; start-up: median of 5 after one warm-up; "
+        << "tick: median of 200.\n";
     return 0;
 }

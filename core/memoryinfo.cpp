@@ -91,7 +91,14 @@ quint64 MemoryInfo::memTotal() const
                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
     get << systemInfoInterface << QStringLiteral("MemorySize");
+    if (!m_serviceRetry.hasExpired())
+        return fallback;
     const QDBusMessage reply = bus.call(get, QDBus::Block, serviceTimeoutMs);
+    if (reply.type() == QDBusMessage::ErrorMessage && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")) {
+        // A service that hangs would cost every caller the whole time-out;
+        // leave it alone for a while.
+        m_serviceRetry.setRemainingTime(serviceRetryMs);
+    }
     if (reply.type() != QDBusMessage::ReplyMessage) {
         if (!m_serviceFailing)
             qWarning().noquote() << "System information service:" << reply.errorName() << reply.errorMessage();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QString>
 
 // Memory figures of the kernel, in bytes, as of the last update(), and the
@@ -30,8 +31,10 @@ public:
     qint64 swapFree() const { return m_swapFree; }
     qint64 swapUsed() const { return m_swapUsed; }
 
-    // How long memTotal() waits for the service before it falls back.
+    // How long memTotal() waits for the service before it falls back, and
+    // how long it then uses the fallback before asking again.
     static constexpr int serviceTimeoutMs = 250;
+    static constexpr int serviceRetryMs = 30000;
 
 private:
     QString m_meminfoPath;
@@ -47,4 +50,5 @@ private:
     qint64 m_swapUsed = 0;
     // A failing service is logged once, not on every call of memTotal().
     mutable bool m_serviceFailing = false;
+    mutable QDeadlineTimer m_serviceRetry{0};
 };

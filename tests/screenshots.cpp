@@ -7,6 +7,7 @@
 #include "core/junkpaths.h"
 #include "core/packagecommands.h"
 #include "pages/clean/cleanpage.h"
+#include "pages/home/speedball.h"
 
 #include <DLabel>
 
@@ -16,6 +17,7 @@ DWIDGET_USE_NAMESPACE
 #include <QDialog>
 #include <QStandardPaths>
 #include <QDir>
+#include <QPainter>
 #include <QPushButton>
 #include <QtTest>
 
@@ -138,5 +140,22 @@ int main(int argc, char **argv)
     QTest::qWait(500);
     if (QWidget *dialog = window.findChild<QDialog *>(QStringLiteral("AppListDialog")))
         ok = save(dialog, folder, QStringLiteral("startup-add-dialog")) && ok;
+
+    // The ball is a shaped, translucent window; show it on a desktop-like
+    // background.
+    SpeedBall ball;
+    ball.show();
+    QTest::qWait(2500);
+    QImage desktop(260, 140, QImage::Format_ARGB32);
+    QPainter painter(&desktop);
+    QLinearGradient gradient(0, 0, 260, 140);
+    gradient.setColorAt(0, QColor(0x2B, 0x3A, 0x55));
+    gradient.setColorAt(1, QColor(0x4A, 0x6F, 0x8F));
+    painter.fillRect(desktop.rect(), gradient);
+    painter.drawPixmap(40, 30, ball.grab());
+    painter.end();
+    const QString ballPath = QDir(folder).filePath(QStringLiteral("speed-ball.png"));
+    ok = desktop.save(ballPath) && ok;
+    qInfo().noquote() << "saved" << ballPath;
     return ok ? 0 : 1;
 }

@@ -21,14 +21,15 @@ bool serviceRegistered()
     return QDBusConnection::sessionBus().interface()->isServiceRegistered(serviceName);
 }
 
-// True when a 900 × 700 top-level window is mapped on the X server.
-bool mainWindowViewable()
+// True when a top-level window of that size ("900x700") is mapped on the X
+// server.
+bool windowViewable(const QString &size)
 {
     QProcess tree;
     tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
     tree.waitForFinished();
     const QString listing = QString::fromLocal8Bit(tree.readAllStandardOutput());
-    const QRegularExpression windowLine(QStringLiteral("^\\s+(0x[0-9a-f]+) .*\\b900x700\\+"),
+    const QRegularExpression windowLine(QStringLiteral("^\\s+(0x[0-9a-f]+) .*\\b%1\\+").arg(size),
                                         QRegularExpression::MultilineOption);
     auto it = windowLine.globalMatch(listing);
     while (it.hasNext()) {
@@ -39,6 +40,11 @@ bool mainWindowViewable()
             return true;
     }
     return false;
+}
+
+bool mainWindowViewable()
+{
+    return windowViewable(QStringLiteral("900x700"));
 }
 
 } // namespace
@@ -149,6 +155,8 @@ void TestStartup::autostartStartsHiddenAndSecondStartShowsIt()
     QVERIFY(startFirstInstance({QStringLiteral("autostart")}));
     QTest::qWait(1000);
     QVERIFY(!mainWindowViewable());
+    // The speed ball shows all the same.
+    QTRY_VERIFY_WITH_TIMEOUT(windowViewable(QStringLiteral("180x81")), 10000);
 
     QCOMPARE(runSecondInstance({secondArgument}), 0);
     QTRY_VERIFY_WITH_TIMEOUT(mainWindowViewable(), 10000);

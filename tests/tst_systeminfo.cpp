@@ -48,6 +48,7 @@ private slots:
     void memoryFigures();
     void memTotalAsksTheServiceAndFallsBack_data();
     void memTotalAsksTheServiceAndFallsBack();
+    void hangingServiceIsLeftAloneForAWhile();
 
     void parseLscpu_data();
     void parseLscpu();
@@ -178,6 +179,26 @@ void TestSystemInfo::memTotalAsksTheServiceAndFallsBack()
     const quint64 total = memory.memTotal();
     qInfo() << "memTotal() took" << elapsed.elapsed() << "ms";
     QCOMPARE(total, expectService ? quint64(16) * GiB : quint64(8056140) * KiB);
+}
+
+void TestSystemInfo::hangingServiceIsLeftAloneForAWhile()
+{
+    startStandIn({QStringLiteral("--hang")});
+    MemoryInfo memory(fixtures + QStringLiteral("/meminfo/old-kernel"));
+    memory.update();
+    const quint64 fallback = quint64(8056140) * KiB;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("System information service")));
+    QCOMPARE(memory.memTotal(), fallback);
+
+    // The service recovers, but the reader does not ask again before the
+    // retry time is up: every call in between costs nothing.
+    m_standIn->terminate();
+    m_standIn->waitForFinished(5000);
+    QTRY_VERIFY(!systemInfoServiceOwned());
+    startStandIn({QStringLiteral("--memory-size"), QStringLiteral("17179869184")});
+    QCOMPARE(memory.memTotal(), fallback);
+    MemoryInfo fresh(fixtures + QStringLiteral("/meminfo/old-kernel"));
+    QCOMPARE(fresh.memTotal(), quint64(16) * GiB);
 }
 
 void TestSystemInfo::parseLscpu_data()
