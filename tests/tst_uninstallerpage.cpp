@@ -75,6 +75,8 @@ void TestUninstallerPage::createPage()
     m_page->resize(780, 660);
     m_page->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_page));
+    // The first lists arrive from the background.
+    QTRY_VERIFY(m_page->findChild<QWidget *>("stackedWidget")->isVisible());
 }
 
 void TestUninstallerPage::cleanup()

@@ -7,6 +7,7 @@
 #include "core/toolcenter.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QFutureWatcher>
 #include <QThread>
 #include <QtConcurrent>
 
@@ -55,7 +56,7 @@ UninstallerPage::UninstallerPage(QWidget *parent)
     addShadow(m_ui->btnSnapPackages);
     addShadow(m_ui->btnSystemPackages);
 
-    onUninstallFinished(true);
+    loadInBackground();
 
     connect(SignalMapper::instance(), &SignalMapper::sigUninstallStarted, this, &UninstallerPage::uninstallStarted);
     connect(SignalMapper::instance(), &SignalMapper::sigUninstallFinished, this,
@@ -66,6 +67,26 @@ UninstallerPage::~UninstallerPage()
 {
     m_stopping = true;
     m_run.waitForFinished();
+    m_firstLoad.waitForFinished();
+}
+
+// The first lists come from a package manager run and a daemon call; fetch
+// them on the pool so that the window does not wait for them to appear.
+void UninstallerPage::loadInBackground()
+{
+    uninstallStarted();
+    AppStoreService *appStore = m_appStore;
+    ToolCenter *tools = m_toolCenter;
+    m_firstLoad = QtConcurrent::run([appStore, tools] { return Lists{tools->installedPackages(), appStore->listInstalled()}; });
+    auto *watcher = new QFutureWatcher<Lists>(this);
+    connect(watcher, &QFutureWatcher<Lists>::finished, this, [this, watcher] {
+        const Lists lists = watcher->result();
+        watcher->deleteLater();
+        fillPackages(lists.packages);
+        fillSnapPackages(lists.apps);
+        updateUninstallButton();
+    });
+    watcher->setFuture(m_firstLoad);
 }
 
 void UninstallerPage::uninstallStarted()
@@ -80,6 +101,8 @@ void UninstallerPage::uninstallStarted()
 
 void UninstallerPage::onActiveUI()
 {
+    if (m_firstLoad.isRunning())
+        return;
     if (m_ui->listWidgetSnapPackages->count() == 0)
         loadSnapPackages();
 }
@@ -188,8 +211,13 @@ QListWidgetItem *UninstallerPage::addRow(QListWidget *list, const QString &name)
 void UninstallerPage::loadPackages()
 {
     uninstallStarted();
+    fillPackages(m_toolCenter->installedPackages());
+}
+
+void UninstallerPage::fillPackages(const QStringList &names)
+{
     m_ui->listWidgetPackages->clear();
-    for (const QString &name : m_toolCenter->installedPackages())
+    for (const QString &name : names)
         addRow(m_ui->listWidgetPackages, name);
     setAppCount();
     m_ui->listWidgetPackages->setEnabled(true);
@@ -201,8 +229,13 @@ void UninstallerPage::loadPackages()
 
 void UninstallerPage::loadSnapPackages()
 {
+    fillSnapPackages(m_appStore->listInstalled());
+}
+
+void UninstallerPage::fillSnapPackages(InstalledAppInfoList apps)
+{
     m_ui->listWidgetSnapPackages->clear();
-    for (InstalledAppInfo app : m_appStore->listInstalled()) {
+    for (InstalledAppInfo &app : apps) {
         app.loadDesktopInfo();
         QListWidgetItem *item = addRow(m_ui->listWidgetSnapPackages, app.displayName);
         item->setIcon(QIcon::fromTheme(app.iconName, QIcon(app.iconName)));

@@ -48,7 +48,15 @@ private slots:
     void on_listWidgetPackages_itemClicked(QListWidgetItem *item);
 
 private:
+    struct Lists {
+        QStringList packages;
+        InstalledAppInfoList apps;
+    };
+
     void onUninstallFinished(bool success);
+    void loadInBackground();
+    void fillPackages(const QStringList &names);
+    void fillSnapPackages(InstalledAppInfoList apps);
     void updateUninstallButton();
     void toggleRow(QListWidgetItem *item);
     QListWidgetItem *addRow(QListWidget *list, const QString &name);
@@ -58,5 +66,6 @@ private:
     AppStoreService *m_appStore;
     ToolCenter *m_toolCenter;
     QFuture<void> m_run;
+    QFuture<Lists> m_firstLoad;
     std::atomic_bool m_stopping{false};
 };
