@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build run test bench clean
+.PHONY: all setup build run test bench fuzz deb clean
 
 all: build
 
@@ -33,6 +33,41 @@ test: build
 # Timings against reference tools; prints one table.
 bench: build
 	tests/run-test.sh --display --session-bus --system-bus -- $(abspath $(BUILD_DIR))/bench/tidvarn-bench
+
+# Fuzzing with clang's libFuzzer, in a build folder of its own: every parser
+# target runs FUZZ_SECONDS on build-fuzz/corpus/<name>, a working copy that
+# the committed seeds of fuzz/corpus are merged into and that keeps what the
+# fuzzer finds between runs. Crashing inputs land in build-fuzz/artifacts.
+# Each target has a dictionary of its input's words in fuzz/.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= desktopentry meminfo lscpu packagelisting systemctl installedappinfo appinfo
+# ASan's default 256 MB quarantine keeps the process growing towards the
+# memory limit on long runs; a smaller one still catches recent frees.
+FUZZ_ASAN_OPTIONS ?= quarantine_size_mb=32
+
+fuzz:
+	scripts/setup.sh clang libclang-rt-14-dev
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DTIDVARN_FUZZ=ON
+	cmake --build $(FUZZ_DIR) -j$(JOBS)
+	@failed=; for target in $(FUZZ_TARGETS); do \
+		mkdir -p $(FUZZ_DIR)/corpus/$$target $(FUZZ_DIR)/artifacts/$$target; \
+		cp fuzz/corpus/$$target/* $(FUZZ_DIR)/corpus/$$target/; \
+		dict=fuzz/$$target.dict; \
+		case $$target in installedappinfo|appinfo) dict=fuzz/dbus.dict ;; esac; \
+		echo "== fuzz_$$target, $(FUZZ_SECONDS) s"; \
+		ASAN_OPTIONS=$(FUZZ_ASAN_OPTIONS) $(FUZZ_DIR)/fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+			-dict=$$dict -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/artifacts/$$target/ \
+			$(FUZZ_DIR)/corpus/$$target || failed="$$failed $$target"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "Fuzzing found faults in:$$failed (inputs in $(FUZZ_DIR)/artifacts)"; exit 1; fi
+
+# The Debian package, built from a clean copy of the sources into
+# $(BUILD_DIR)/deb/, checked by lintian and by tests/check-package.sh.
+DEB_PACKAGES = build-essential dpkg-dev debhelper lintian desktop-file-utils
+deb:
+	scripts/setup.sh $(DEB_PACKAGES)
+	scripts/build-deb.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)

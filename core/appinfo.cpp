@@ -1,5 +1,6 @@
 #include "core/appinfo.h"
 
+#include <QDBusMessage>
 #include <QDBusMetaType>
 
 void AppInfo::registerMetaTypes()
@@ -8,6 +9,17 @@ void AppInfo::registerMetaTypes()
     qRegisterMetaType<AppInfoList>("AppInfoList");
     qDBusRegisterMetaType<AppInfo>();
     qDBusRegisterMetaType<AppInfoList>();
+}
+
+AppInfoList AppInfo::listFromReply(const QDBusMessage &reply)
+{
+    // Anything but a list of items counts as an empty list; the signature is
+    // checked before anything is read, since the demarshaller trusts the
+    // reader to ask for the types the message holds.
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("a(ssssxx)")
+        || reply.arguments().size() != 1)
+        return {};
+    return qdbus_cast<AppInfoList>(reply.arguments().constFirst());
 }
 
 QDBusArgument &operator<<(QDBusArgument &argument, const AppInfo &info)

@@ -7,6 +7,8 @@
 #include <QMetaType>
 #include <QString>
 
+class QDBusMessage;
+
 // One application as the launcher daemon lists it: "(ssssxx)" on the bus.
 struct AppInfo {
     QString path; // the desktop entry file
@@ -17,6 +19,10 @@ struct AppInfo {
     qint64 value2 = 0;
 
     static void registerMetaTypes();
+
+    // The items of a reply to "GetAllItemInfos"; empty for an error or a
+    // reply of any other signature. Needs the types registered.
+    static QList<AppInfo> listFromReply(const QDBusMessage &reply);
 };
 
 using AppInfoList = QList<AppInfo>;

@@ -37,10 +37,7 @@ AppStoreService::~AppStoreService() = default;
 
 InstalledAppInfoList AppStoreService::listInstalled() const
 {
-    QVariant argument;
-    if (!replyArgument(m_interface->call(QStringLiteral("ListInstalled")), "a(ssssxxba{ss})", &argument))
-        return {};
-    const InstalledAppInfoList all = qdbus_cast<InstalledAppInfoList>(argument);
+    const InstalledAppInfoList all = InstalledAppInfo::listFromReply(m_interface->call(QStringLiteral("ListInstalled")));
     InstalledAppInfoList withDesktopFile;
     for (const InstalledAppInfo &app : all) {
         if (!app.desktopFile.isEmpty())

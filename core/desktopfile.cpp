@@ -3,7 +3,6 @@
 #include <QDebug>
 #include <QFile>
 #include <QSaveFile>
-#include <QSettings>
 #include <QStringList>
 #include <QTextStream>
 
@@ -12,22 +11,6 @@
 namespace {
 
 const QString mainGroup = QStringLiteral("Desktop Entry");
-
-QString settingsKey(const QString &key)
-{
-    return mainGroup + QLatin1Char('/') + key;
-}
-
-// QSettings splits an unquoted value at its commas ("Name=Foo, Bar"), and a
-// list has no text of its own: join it again so such a name does not read
-// as empty and drop the entry from the list.
-QString settingText(const QSettings &settings, const QString &key)
-{
-    const QVariant value = settings.value(settingsKey(key));
-    if (value.type() == QVariant::StringList)
-        return value.toStringList().join(QStringLiteral(", "));
-    return value.toString();
-}
 
 // A value of type string in an entry file: a line break or a backslash
 // must not reach the file raw, or a file name could add keys of its own.
@@ -44,6 +27,43 @@ QString escapeString(const QString &text)
             result += QStringLiteral("\\r");
         else
             result += c;
+    }
+    return result;
+}
+
+// A string value as the entry format means it: the escapes \s, \n, \t, \r
+// and \\ decoded; any other backslash stays as it is.
+QString unescapeString(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == text.size()) {
+            result += c;
+            continue;
+        }
+        switch (text.at(i + 1).unicode()) {
+        case 's':
+            result += QLatin1Char(' ');
+            break;
+        case 'n':
+            result += QLatin1Char('\n');
+            break;
+        case 't':
+            result += QLatin1Char('\t');
+            break;
+        case 'r':
+            result += QLatin1Char('\r');
+            break;
+        case '\\':
+            result += QLatin1Char('\\');
+            break;
+        default:
+            result += c;
+            continue;
+        }
+        ++i;
     }
     return result;
 }
@@ -82,35 +102,40 @@ QString execArgument(const QString &program)
 
 DesktopFile::DesktopFile(const QString &path)
     : m_path(path)
-    , m_settings(new QSettings(path, QSettings::IniFormat))
 {
-    m_settings->setIniCodec("utf-8");
 }
 
-DesktopFile::~DesktopFile()
+// Values are read by the same parser that rewrites the file. Read as INI
+// (QSettings), syntax that entry files do not have would make a switch undo
+// itself: a lone double quote or a backslash at the end of a value runs on
+// into the next lines, and once a rewrite has sorted the keys it swallows the
+// "Hidden" or "Name" line written after it, so the entry stays on or drops
+// out of the list. Raw values are also what the session's own reader sees.
+DesktopFile::Group DesktopFile::mainGroupValues() const
 {
-    delete m_settings;
+    return readGroup(m_path, mainGroup);
 }
 
 QString DesktopFile::getName() const
 {
-    const QString localized = settingText(*m_settings, QStringLiteral("Name[zh_CN]"));
+    const Group group = mainGroupValues();
+    const QString localized = group.value(QStringLiteral("Name[zh_CN]")).toString();
     if (!localized.isEmpty())
-        return localized;
-    return settingText(*m_settings, QStringLiteral("Name"));
+        return unescapeString(localized);
+    return unescapeString(group.value(QStringLiteral("Name")).toString());
 }
 
 QString DesktopFile::getIcon() const
 {
-    return settingText(*m_settings, QStringLiteral("Icon"));
+    return unescapeString(mainGroupValues().value(QStringLiteral("Icon")).toString());
 }
 
 bool DesktopFile::isStartup() const
 {
-    const QString key = settingsKey(QStringLiteral("Hidden"));
-    if (!m_settings->contains(key))
-        return true;
-    return !m_settings->value(key).toBool();
+    // Qt's text-to-boolean rule: empty, "0" and "false" in any case are false.
+    const Group group = mainGroupValues();
+    const auto hidden = group.constFind(QStringLiteral("Hidden"));
+    return hidden == group.constEnd() || !hidden.value().toBool();
 }
 
 bool DesktopFile::setStartup(bool enabled)
@@ -129,7 +154,7 @@ bool DesktopFile::copyTo(const QString &target) const
 
 void DesktopFile::sync()
 {
-    m_settings->sync();
+    // Nothing is cached: every read goes to the file.
 }
 
 DesktopFile::Group DesktopFile::readGroup(const QString &path, const QString &group)

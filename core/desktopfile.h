@@ -5,11 +5,9 @@
 #include <QString>
 #include <QVariant>
 
-class QSettings;
-
 // One desktop entry file, for one short operation: read its name, icon and
-// autostart state, switch it, or copy it. Changes rewrite the main group
-// from our own parse of the file, never through QSettings.
+// autostart state, switch it, or copy it. Reads and rewrites both go through
+// our own parse of the main group (readGroup), never through QSettings.
 class DesktopFile
 {
 public:
@@ -17,9 +15,6 @@ public:
     using Group = QMap<QString, QVariant>;
 
     explicit DesktopFile(const QString &path);
-    ~DesktopFile();
-    DesktopFile(const DesktopFile &) = delete;
-    DesktopFile &operator=(const DesktopFile &) = delete;
 
     QString getName() const;
     QString getIcon() const;
@@ -29,7 +24,8 @@ public:
     bool setStartup(bool enabled);
     // Writes the main group with "Hidden" = false to target.
     bool copyTo(const QString &target) const;
-    // Re-reads the file into the settings view.
+    // Kept for callers that re-read after a switch; every read already goes
+    // to the file.
     void sync();
 
     static Group readGroup(const QString &path, const QString &group);
@@ -40,6 +36,7 @@ public:
     static QString programEntryPath(const QString &autostartDir, const QFileInfo &file);
 
 private:
+    Group mainGroupValues() const;
+
     QString m_path;
-    QSettings *m_settings;
 };

@@ -1,6 +1,8 @@
 #include "core/installedappinfo.h"
 
+#include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDebug>
 #include <QSettings>
 
 void InstalledAppInfo::registerMetaTypes()
@@ -9,6 +11,20 @@ void InstalledAppInfo::registerMetaTypes()
     qRegisterMetaType<InstalledAppInfoList>("InstalledAppInfoList");
     qDBusRegisterMetaType<InstalledAppInfo>();
     qDBusRegisterMetaType<InstalledAppInfoList>();
+}
+
+InstalledAppInfoList InstalledAppInfo::listFromReply(const QDBusMessage &reply)
+{
+    // The signature is checked before anything is read: the demarshaller
+    // trusts the reader to ask for the types the message holds.
+    static const QString signature = QStringLiteral("a") + QLatin1String(dbusSignature);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return {};
+    if (reply.signature() != signature || reply.arguments().size() != 1) {
+        qWarning().noquote() << "App store daemon answered" << reply.signature() << "instead of" << signature;
+        return {};
+    }
+    return qdbus_cast<InstalledAppInfoList>(reply.arguments().constFirst());
 }
 
 namespace {

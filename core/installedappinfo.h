@@ -6,6 +6,8 @@
 #include <QMetaType>
 #include <QString>
 
+class QDBusMessage;
+
 // One application as the app store daemon lists it: "(ssssxxba{ss})" on the
 // bus. displayName and iconName are ours, filled from the desktop file.
 struct InstalledAppInfo {
@@ -24,6 +26,11 @@ struct InstalledAppInfo {
 
     // Registers the record and its list with the meta-type system and Qt D-Bus.
     static void registerMetaTypes();
+
+    // The list in a reply to "ListInstalled", in the daemon's order; empty
+    // for an error or a reply of any other signature. Needs the types
+    // registered.
+    static QList<InstalledAppInfo> listFromReply(const QDBusMessage &reply);
 
     // Fills displayName and iconName from the desktop file, once.
     InstalledAppInfo &loadDesktopInfo();

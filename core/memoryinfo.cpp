@@ -9,7 +9,6 @@
 #include <QDebug>
 #include <QRegularExpression>
 
-#include <limits>
 
 namespace {
 
@@ -19,13 +18,17 @@ const QString systemInfoInterface = QStringLiteral("com.deepin.system.SystemInfo
 
 enum Figure { MemTotal, MemFree, Buffers, Cached, SwapTotal, SwapFree, Shmem, SReclaimable, FigureCount };
 
-// Kibibytes to bytes; anything that is not a count of kibibytes we can hold
-// in bytes counts 0.
+// No machine has an exbibyte of memory or swap. Larger counts are garbage,
+// and with them the sums and differences in update() could overflow.
+constexpr qint64 maxKibibytes = qint64(1) << 50;
+
+// Kibibytes to bytes; anything that is not a plausible count of kibibytes
+// counts 0.
 qint64 kibibytesToBytes(const QString &text)
 {
     bool ok = false;
     const qint64 kib = text.toLongLong(&ok, 10);
-    if (!ok || kib < 0 || kib > (std::numeric_limits<qint64>::max() >> 10))
+    if (!ok || kib < 0 || kib > maxKibibytes)
         return 0;
     return kib << 10;
 }

@@ -11,7 +11,7 @@ public:
     explicit MemoryInfo(const QString &meminfoPath = QStringLiteral("/proc/meminfo"));
 
     // Re-reads every figure. A figure the file does not hold (or holds as
-    // something other than a number) is 0.
+    // something other than a number of KiB from 0 to 2^50) is 0.
     void update();
 
     // The system information service's "MemorySize" when it answers in time

@@ -47,17 +47,10 @@ bool isUsableName(const QString &name)
     return true;
 }
 
-// The listing's lines, each trimmed so that CRLF output and stray blanks give
-// the same names as clean output. Empty when bash cannot be run.
-QStringList listingLines(const QString &commandLine)
+// The output's lines, each trimmed so that CRLF output and stray blanks give
+// the same names as clean output.
+QStringList listingLines(const QString &output)
 {
-    QString output;
-    try {
-        output = CommandRunner::run(QStringLiteral("bash"), {QStringLiteral("-c"), commandLine});
-    } catch (const QString &error) {
-        qCritical().noquote() << error;
-        return {};
-    }
     QStringList lines = output.split(QLatin1Char('\n'));
     for (QString &line : lines)
         line = line.trimmed();
@@ -76,30 +69,30 @@ void appendName(QStringList &names, const QString &name)
         names.append(name);
 }
 
-QStringList dpkgPackages()
+QStringList dpkgPackages(const QString &output)
 {
     // Packages marked deinstall, purge or hold are not installed for us.
     static const QRegularExpression installed(QStringLiteral("\\s+install$"));
     QStringList names;
-    for (const QString &line : listingLines(QStringLiteral("dpkg --get-selections 2> /dev/null"))) {
+    for (const QString &line : listingLines(output)) {
         if (line.contains(installed))
             appendName(names, firstField(line));
     }
     return names;
 }
 
-QStringList rpmPackages()
+QStringList rpmPackages(const QString &output)
 {
     QStringList names;
-    for (const QString &line : listingLines(QStringLiteral("rpm -qa 2> /dev/null")))
+    for (const QString &line : listingLines(output))
         appendName(names, line);
     return names;
 }
 
-QStringList pacmanPackages()
+QStringList pacmanPackages(const QString &output)
 {
     QStringList names;
-    for (const QString &line : listingLines(QStringLiteral("pacman -Q 2> /dev/null")))
+    for (const QString &line : listingLines(output))
         appendName(names, firstField(line));
     return names;
 }
@@ -139,14 +132,44 @@ PackageManagerKind PackageCommands::detectManager(const std::function<bool(const
 
 QStringList PackageCommands::installedPackages()
 {
-    switch (detectedManager()) {
+    const PackageManagerKind kind = detectedManager();
+    QString commandLine;
+    switch (kind) {
     case PackageManagerKind::Apt:
-        return dpkgPackages();
+        commandLine = QStringLiteral("dpkg --get-selections 2> /dev/null");
+        break;
     case PackageManagerKind::Dnf:
     case PackageManagerKind::Yum:
-        return rpmPackages();
+        commandLine = QStringLiteral("rpm -qa 2> /dev/null");
+        break;
     case PackageManagerKind::Pacman:
-        return pacmanPackages();
+        commandLine = QStringLiteral("pacman -Q 2> /dev/null");
+        break;
+    case PackageManagerKind::Zypper:
+    case PackageManagerKind::Unknown:
+        return {};
+    }
+
+    QString output;
+    try {
+        output = CommandRunner::run(QStringLiteral("bash"), {QStringLiteral("-c"), commandLine});
+    } catch (const QString &error) {
+        qCritical().noquote() << error;
+        return {};
+    }
+    return parseListing(kind, output);
+}
+
+QStringList PackageCommands::parseListing(PackageManagerKind kind, const QString &output)
+{
+    switch (kind) {
+    case PackageManagerKind::Apt:
+        return dpkgPackages(output);
+    case PackageManagerKind::Dnf:
+    case PackageManagerKind::Yum:
+        return rpmPackages(output);
+    case PackageManagerKind::Pacman:
+        return pacmanPackages(output);
     case PackageManagerKind::Zypper:
     case PackageManagerKind::Unknown:
         break;

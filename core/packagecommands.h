@@ -36,6 +36,10 @@ public:
     // left out.
     static QStringList installedPackages();
 
+    // The names in a listing command's output for that manager, by the same
+    // rules as installedPackages(); empty for Zypper and Unknown.
+    static QStringList parseListing(PackageManagerKind kind, const QString &output);
+
     // One pkexec run of the manager's removal for all names. True when a
     // command was run, whatever its outcome; false for an unsupported manager
     // or when no usable name is left.

@@ -64,30 +64,13 @@ ServiceList ServiceTool::listServices()
         return {};
     }
 
-    // A character other than "@" before the suffix: drops the header, the
-    // footer and template units such as getty@.service.
-    static const QRegularExpression serviceLine(QStringLiteral("[^@].service"));
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-
     ServiceList services;
-    const QStringList lines = output.split(QLatin1Char('\n'));
-    for (const QString &line : lines) {
-        if (!line.contains(serviceLine))
-            continue;
-        const QStringList fields = line.trimmed().split(blanks);
-        const QString unit = fields.constFirst().trimmed();
-        // Garbage, or a name that every later command would take for an option.
-        if (!isUsableUnit(unit)) {
-            qWarning() << "Leaving out the unit" << unit;
-            continue;
-        }
+    for (const UnitFile &unitFile : parseUnitFiles(output)) {
         Service service;
-        service.name = QString(unit).remove(QStringLiteral(".service"));
-        service.description = getServiceDescription(unit);
-        // The column after the unit is its state. Newer systemd adds the
-        // vendor preset as a last column, which says nothing about the unit.
-        service.enabled = fields.value(1).trimmed() == QLatin1String("enabled");
-        service.active = serviceIsActive(unit);
+        service.name = QString(unitFile.unit).remove(QStringLiteral(".service"));
+        service.description = getServiceDescription(unitFile.unit);
+        service.enabled = unitFile.enabled;
+        service.active = serviceIsActive(unitFile.unit);
         services.append(service);
     }
     return services;
@@ -95,10 +78,42 @@ ServiceList ServiceTool::listServices()
 
 QString ServiceTool::getServiceDescription(const QString &unit)
 {
+    return parseDescription(query(QStringLiteral("cat"), unit));
+}
+
+QList<ServiceTool::UnitFile> ServiceTool::parseUnitFiles(const QString &output)
+{
+    // A character other than "@" before the suffix: drops the header, the
+    // footer and template units such as getty@.service.
+    static const QRegularExpression serviceLine(QStringLiteral("[^@].service"));
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+
+    QList<UnitFile> unitFiles;
+    const QStringList lines = output.split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (!line.contains(serviceLine))
+            continue;
+        const QStringList fields = line.trimmed().split(blanks);
+        UnitFile unitFile;
+        unitFile.unit = fields.constFirst().trimmed();
+        // Garbage, or a name that every later command would take for an option.
+        if (!isUsableUnit(unitFile.unit)) {
+            qWarning() << "Leaving out the unit" << unitFile.unit;
+            continue;
+        }
+        // The column after the unit is its state. Newer systemd adds the
+        // vendor preset as a last column, which says nothing about the unit.
+        unitFile.enabled = fields.value(1).trimmed() == QLatin1String("enabled");
+        unitFiles.append(unitFile);
+    }
+    return unitFiles;
+}
+
+QString ServiceTool::parseDescription(const QString &output)
+{
     static const QRegularExpression descriptionLine(QStringLiteral("^Description"));
 
     QString result = QStringLiteral("Unknown");
-    const QString output = query(QStringLiteral("cat"), unit);
     const QStringList lines = output.split(QLatin1Char('\n')).filter(descriptionLine);
     if (!lines.isEmpty()) {
         const QStringList parts = lines.constFirst().split(QLatin1Char('='));

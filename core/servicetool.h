@@ -2,6 +2,7 @@
 
 #include "core/service.h"
 
+#include <QList>
 #include <QString>
 
 // Lists systemd's service units and switches them. Queries run systemctl as
@@ -10,6 +11,12 @@
 class ServiceTool
 {
 public:
+    // One line of the unit file listing.
+    struct UnitFile {
+        QString unit;
+        bool enabled = false;
+    };
+
     // The units that can be enabled or disabled, in systemctl's order, each
     // with its description and running state (two more runs per unit); the
     // enabled flag is the listing's state column. Units whose names systemctl
@@ -34,4 +41,10 @@ public:
     // option of a command running as root).
     static bool changeServiceStatus(const QString &name, bool enable);
     static bool changeServiceActive(const QString &name, bool start);
+
+    // The pure halves of listServices() and getServiceDescription(): the
+    // usable unit lines of a "list-unit-files" output, in order, and the
+    // description in a "cat" output ("Unknown" when it has none).
+    static QList<UnitFile> parseUnitFiles(const QString &output);
+    static QString parseDescription(const QString &output);
 };

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Installs the Debian packages that building, running and testing need, and
-# only those that are missing. Uses sudo when not run as root.
+# only those that are missing. Uses sudo when not run as root. Packages named
+# as arguments are installed on top.
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,8 @@ packages=(
     libdtkcore-dev libdtkgui-dev libdtkwidget-dev libx11-dev
     xvfb xauth x11-utils dbus imagemagick fonts-noto-cjk
 )
+# Extra packages for one task, e.g. the Debian packaging tools for `make deb`.
+packages+=("$@")
 
 missing=()
 for package in "${packages[@]}"; do

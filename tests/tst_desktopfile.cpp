@@ -1,4 +1,4 @@
-// Desktop entry files: reading through the settings view, the main group
+// Desktop entry files: reading name, icon and state, the main group
 // parser and writer, the on/off switch, copies and new program entries.
 // Rewrites must never lose the old entry and must keep UTF-8 text intact
 // whatever the locale.
@@ -97,6 +97,8 @@ private slots:
     void getIcon();
     void isStartup_data();
     void isStartup();
+    void switchReadsBack_data();
+    void switchReadsBack();
 
     void readGroup_data();
     void readGroup();
@@ -205,6 +207,37 @@ void TestDesktopFile::isStartup()
     const QString path = m_dir + "/entry.desktop";
     writeBytes(path, "[Desktop Entry]\nName=Foo\n" + hiddenLine + "\n");
     QCOMPARE(DesktopFile(path).isStartup(), enabled);
+}
+
+// A switch sorts the keys; INI syntax that the entry format does not have (a
+// lone quote, a backslash at the end of a value) must not then swallow the
+// "Hidden" or "Name" line written after it.
+void TestDesktopFile::switchReadsBack_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("name");
+    // Found by fuzz_desktopentry: an unclosed header and a key-less quote.
+    QTest::newRow("fuzz: lone quote in an empty key") << QByteArray("[Desktop Entry\n=\"") << "";
+    QTest::newRow("lone quote before Hidden and Name")
+        << QByteArray("[Desktop Entry]\nName=Disk\nComment=5\" floppy\nExec=disk\n") << "Disk";
+    QTest::newRow("backslash ending a value before Hidden")
+        << QByteArray("[Desktop Entry]\nName=Foo\nExec=foo \\\nType=Application\n") << "Foo";
+    QTest::newRow("quoted value kept as written")
+        << QByteArray("[Desktop Entry]\nName=\"Foo\"\nComment=\"\n") << "\"Foo\"";
+}
+
+void TestDesktopFile::switchReadsBack()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, name);
+    const QString path = m_dir + "/entry.desktop";
+    writeBytes(path, content);
+    QVERIFY(DesktopFile(path).setStartup(false));
+    QVERIFY(!DesktopFile(path).isStartup());
+    QCOMPARE(DesktopFile(path).getName(), name);
+    QVERIFY(DesktopFile(path).setStartup(true));
+    QVERIFY(DesktopFile(path).isStartup());
+    QCOMPARE(DesktopFile(path).getName(), name);
 }
 
 void TestDesktopFile::readGroup_data()

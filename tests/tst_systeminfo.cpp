@@ -121,6 +121,16 @@ void TestSystemInfo::memoryFigures_data()
     // bytes, binary bytes and everything after a NUL count 0.
     QTest::newRow("garbage") << "meminfo/garbage" << QList<qint64>{16384, 0, 0, 0, 0, 0, 0} << qint64(0)
                              << qint64(16384) << qint64(0);
+    // Counts up to 2^50 KiB are taken; even at that limit, in the worst mix,
+    // no sum or difference overflows. One KiB more counts 0.
+    const qint64 limit = qint64(1) << 50;
+    QTest::newRow("exbibyte limit") << "meminfo/exbibyte" << QList<qint64>{limit, 0, limit, limit, 0, 0, limit}
+                                    << 2 * limit << -2 * limit << -limit;
+    // Found by fuzz_meminfo: the largest count that fits in bytes, then any
+    // subtraction, overflowed.
+    QTest::newRow("fuzz: free memory beyond the limit") << "fuzz/meminfo-overflow"
+                                                        << QList<qint64>{0, 0, 0, 0, 0, 0, 0} << qint64(5)
+                                                        << qint64(-5) << qint64(0);
     QTest::newRow("missing file") << "meminfo/does-not-exist" << QList<qint64>{0, 0, 0, 0, 0, 0, 0} << qint64(0)
                                   << qint64(0) << qint64(0);
 }

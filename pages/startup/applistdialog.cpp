@@ -24,11 +24,7 @@ AppInfoList launcherItems()
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("com.deepin.dde.daemon.Launcher"), QStringLiteral("/com/deepin/dde/daemon/Launcher"),
         QStringLiteral("com.deepin.dde.daemon.Launcher"), QStringLiteral("GetAllItemInfos"));
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
-    // Any other answer than a list of items counts as an empty list.
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("a(ssssxx)"))
-        return {};
-    return qdbus_cast<AppInfoList>(reply.arguments().constFirst());
+    return AppInfo::listFromReply(QDBusConnection::sessionBus().call(call));
 }
 
 } // namespace
