@@ -17,6 +17,7 @@ private slots:
     void framesLoopThroughCount_data();
     void framesLoopThroughCount();
     void hideAndShowRestartsAtZero();
+    void waitsWhileItsPageIsHidden();
     void frameIsPaintedCentred_data();
     void frameIsPaintedCentred();
     void labelSitsBelowFrame_data();
@@ -322,6 +323,28 @@ void TestFrameAnimWidget::frameCountZeroWhileShown()
     recorder.framesAfterTicks.clear();
     QTRY_VERIFY_WITH_TIMEOUT(recorder.framesAfterTicks.size() >= 3, 60000);
     QCOMPARE(recorder.framesAfterTicks.mid(0, 3), (QVector<quint32>{0, 0, 0}));
+}
+
+// A page left while busy, or a window that starts hidden, must not keep the
+// animation ticking; it plays once the page is shown.
+void TestFrameAnimWidget::waitsWhileItsPageIsHidden()
+{
+    QWidget page;
+    page.resize(300, 200);
+    auto *anim = new FrameAnimWidget(&page);
+    anim->setAnimation(QStringLiteral(":/anim/c/%1.png"), 20, 30);
+    anim->setVisible(true);
+    QTest::qWait(300);
+    QCOMPARE(anim->currentFrame(), 0u);
+
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QTRY_VERIFY(anim->currentFrame() > 0);
+
+    page.hide();
+    const quint32 frame = anim->currentFrame();
+    QTest::qWait(300);
+    QCOMPARE(anim->currentFrame(), frame);
 }
 
 int main(int argc, char **argv)

@@ -49,7 +49,8 @@ void FrameAnimWidget::setText(const QString &text)
 
 void FrameAnimWidget::setVisible(bool visible)
 {
-    if (visible)
+    // Inside a hidden page the animation waits for the page's showEvent.
+    if (visible && (!parentWidget() || parentWidget()->isVisible()))
         start();
     else
         stop();
