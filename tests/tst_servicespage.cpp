@@ -284,7 +284,16 @@ void TestServicesPage::switchShowsTheRealStateAfterAClick()
 
 void TestServicesPage::destroyingWhileLoadingWaitsForTheListing()
 {
+    // Gone before the listing was due: nothing runs.
     createPage();
+    delete m_page;
+    m_page = nullptr;
+    QTest::qWait(ServicesPage::listingDelayMs + 500);
+    QVERIFY(readFile(qEnvironmentVariable("FAKEBIN_LOG")).isEmpty());
+
+    // Gone while it runs: the page waits for it.
+    createPage();
+    QTRY_VERIFY(!readFile(qEnvironmentVariable("FAKEBIN_LOG")).isEmpty());
     delete m_page;
     m_page = nullptr;
     // The listing had finished when the page was gone: its one listing run

@@ -5,6 +5,7 @@
 #include "core/toolcenter.h"
 #include "pages/startup/serviceitem.h"
 
+#include <QTimer>
 #include <QtConcurrent>
 
 ServicesPage::ServicesPage(QWidget *parent)
@@ -25,7 +26,9 @@ void ServicesPage::init()
 {
     // Emitted on the pool's thread, so the slot runs queued on ours.
     connect(this, &ServicesPage::loadServicesS, this, &ServicesPage::loadServices);
-    m_loading = QtConcurrent::run(this, &ServicesPage::getServices);
+    // The listing runs two systemctl processes per unit; start it a moment
+    // after start-up so that they do not compete with the window appearing.
+    QTimer::singleShot(listingDelayMs, this, [this] { m_loading = QtConcurrent::run(this, &ServicesPage::getServices); });
     m_ui->cmbRunningStatus->hide();
     m_ui->cmbStartupStatus->hide();
 }

@@ -14,12 +14,14 @@ class ServicesPage;
 }
 
 // The system's service units with a start-at-boot and a running switch each.
-// The list is read once, on the global thread pool, when the page is built.
+// The list is read once, on the global thread pool, shortly after the page is
+// built.
 class ServicesPage : public QWidget
 {
     Q_OBJECT
 public:
     explicit ServicesPage(QWidget *parent = nullptr);
+    static constexpr int listingDelayMs = 1000;
     // Waits for the listing if it is still running: it writes into the page.
     ~ServicesPage() override;
 
