@@ -75,10 +75,12 @@ void MainWindow::setUpTitleBar()
 
 void MainWindow::setUpPages()
 {
-    m_homePage = new HomePage;
-    m_cleanPage = new CleanPage;
-    m_uninstallerPage = new UninstallerPage;
-    m_startupPage = new StartupPage;
+    // Built inside the stack from the start: moving a built page into it
+    // would have the style sheet polish its whole tree a second time.
+    m_homePage = new HomePage(m_pageStack);
+    m_cleanPage = new CleanPage(m_pageStack);
+    m_uninstallerPage = new UninstallerPage(m_pageStack);
+    m_startupPage = new StartupPage(m_pageStack);
 
     const struct {
         const char *icon;
