@@ -178,28 +178,32 @@ qint64 residentKib(qint64 pid)
     return 0;
 }
 
-// The program started hidden (speed ball only), left alone for a while.
+// The program started hidden (speed ball only): its CPU while it starts
+// (the service listing runs then), and then left alone for a while.
 QList<Row> benchIdle(int seconds)
 {
+    constexpr int startUpSeconds = 20;
     QProcess tidvarn;
     tidvarn.start(QStringLiteral(TIDVARN_BINARY), {QStringLiteral("autostart")});
     QProcess bare;
     bare.start(QStringLiteral(TIDVARN_BARE_WINDOW), QStringList());
     tidvarn.waitForStarted();
     bare.waitForStarted();
-    QThread::sleep(5);
-    const qint64 before = cpuTicks(tidvarn.processId());
+    QThread::sleep(startUpSeconds);
+    const qint64 startUp = cpuTicks(tidvarn.processId());
     QThread::sleep(unsigned(seconds));
-    const qint64 after = cpuTicks(tidvarn.processId());
-    const double percent = 100.0 * double(after - before) / double(sysconf(_SC_CLK_TCK) * seconds);
+    const qint64 idle = cpuTicks(tidvarn.processId()) - startUp;
+    const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
     const double rss = residentKib(tidvarn.processId()) / 1024.0;
     const double bareRss = residentKib(bare.processId()) / 1024.0;
     for (QProcess *process : {&tidvarn, &bare}) {
         process->terminate();
         process->waitForFinished(5000);
     }
-    return {{QStringLiteral("idle CPU over %1 s, window hidden, ball shown").arg(seconds), percent, 0, QString(),
-             QStringLiteral("% of a core")},
+    return {{QStringLiteral("CPU in the first %1 s, window hidden (start-up, service listing)").arg(startUpSeconds),
+             100.0 * double(startUp) / (ticksPerSecond * startUpSeconds), 0, QString(), QStringLiteral("% of a core")},
+            {QStringLiteral("idle CPU over the next %1 s, window hidden, ball shown").arg(seconds),
+             100.0 * double(idle) / (ticksPerSecond * seconds), 0, QString(), QStringLiteral("% of a core")},
             {QStringLiteral("resident memory, idle"), rss, bareRss, QStringLiteral("bare DTK window"),
              QStringLiteral("MiB")}};
 }

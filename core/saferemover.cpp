@@ -62,9 +62,14 @@ int openVerified(int dirFd, const char *name, const Entry &expected)
     return fd;
 }
 
-std::vector<std::string> entryNames(int fd)
+struct Child {
+    std::string name;
+    unsigned char type; // readdir's d_type
+};
+
+std::vector<Child> entryNames(int fd)
 {
-    std::vector<std::string> names;
+    std::vector<Child> names;
     const int listFd = dup(fd);
     if (listFd < 0)
         return names;
@@ -75,7 +80,7 @@ std::vector<std::string> entryNames(int fd)
     }
     while (const dirent *entry = readdir(dir)) {
         if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
+            names.push_back({entry->d_name, entry->d_type});
     }
     closedir(dir);
     return names;
@@ -107,8 +112,21 @@ bool removeEntry(int dirFd, const char *name, const Entry *top)
 bool removeContents(int fd, const Entry &top)
 {
     bool all = true;
-    for (const std::string &name : entryNames(fd))
-        all = removeEntry(fd, name.c_str(), &top) && all;
+    for (const Child &child : entryNames(fd)) {
+        // What the directory says is not a directory is unlinked at once;
+        // unlinkat never follows a link and refuses a directory (EISDIR)
+        // that was put in its place meanwhile, which then takes the careful
+        // road below.
+        if (child.type != DT_DIR && child.type != DT_UNKNOWN) {
+            if (unlinkat(fd, child.name.c_str(), 0) == 0 || errno == ENOENT)
+                continue;
+            if (errno != EISDIR && errno != EPERM) {
+                all = false;
+                continue;
+            }
+        }
+        all = removeEntry(fd, child.name.c_str(), &top) && all;
+    }
     return all;
 }
 
