@@ -191,8 +191,10 @@ QList<Row> benchIdle(int seconds)
     bare.waitForStarted();
     QThread::sleep(startUpSeconds);
     const qint64 startUp = cpuTicks(tidvarn.processId());
+    const qint64 bareStartUp = cpuTicks(bare.processId());
     QThread::sleep(unsigned(seconds));
     const qint64 idle = cpuTicks(tidvarn.processId()) - startUp;
+    const qint64 bareIdle = cpuTicks(bare.processId()) - bareStartUp;
     const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
     const double rss = residentKib(tidvarn.processId()) / 1024.0;
     const double bareRss = residentKib(bare.processId()) / 1024.0;
@@ -203,7 +205,9 @@ QList<Row> benchIdle(int seconds)
     return {{QStringLiteral("CPU in the first %1 s, window hidden (start-up, service listing)").arg(startUpSeconds),
              100.0 * double(startUp) / (ticksPerSecond * startUpSeconds), 0, QString(), QStringLiteral("% of a core")},
             {QStringLiteral("idle CPU over the next %1 s, window hidden, ball shown").arg(seconds),
-             100.0 * double(idle) / (ticksPerSecond * seconds), 0, QString(), QStringLiteral("% of a core")},
+             100.0 * double(idle) / (ticksPerSecond * seconds),
+             100.0 * double(bareIdle) / (ticksPerSecond * seconds), QStringLiteral("bare DTK window, shown"),
+             QStringLiteral("% of a core")},
             {QStringLiteral("resident memory, idle"), rss, bareRss, QStringLiteral("bare DTK window"),
              QStringLiteral("MiB")}};
 }
