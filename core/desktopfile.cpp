@@ -152,11 +152,6 @@ bool DesktopFile::copyTo(const QString &target) const
     return writeGroup(map, target, mainGroup);
 }
 
-void DesktopFile::sync()
-{
-    // Nothing is cached: every read goes to the file.
-}
-
 DesktopFile::Group DesktopFile::readGroup(const QString &path, const QString &group)
 {
     Group map;

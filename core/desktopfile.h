@@ -24,9 +24,6 @@ public:
     bool setStartup(bool enabled);
     // Writes the main group with "Hidden" = false to target.
     bool copyTo(const QString &target) const;
-    // Kept for callers that re-read after a switch; every read already goes
-    // to the file.
-    void sync();
 
     static Group readGroup(const QString &path, const QString &group);
     static bool writeGroup(const Group &map, const QString &path, const QString &group);

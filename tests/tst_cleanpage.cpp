@@ -20,18 +20,12 @@ DWIDGET_USE_NAMESPACE
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "testfiles.h"
+
 namespace {
 
 const QString testRoot = qEnvironmentVariable("TIDVARN_TEST_ROOT");
 constexpr int jobTimeoutMs = 15000;
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(bytes);
-}
 
 } // namespace
 

@@ -325,14 +325,12 @@ void TestDesktopFile::setStartupKeepsOnlyTheSortedMainGroup()
     QCOMPARE(readBytes(path),
              QByteArray("[Desktop Entry]\nExec=editor %U\nHidden=true\nIcon=accessories-text-editor\n"
                         "Name=Editor\nType=Application\n"));
-    file.sync();
     QVERIFY(!file.isStartup());
 
     QVERIFY(file.setStartup(true));
     QCOMPARE(readBytes(path),
              QByteArray("[Desktop Entry]\nExec=editor %U\nHidden=false\nIcon=accessories-text-editor\n"
                         "Name=Editor\nType=Application\n"));
-    file.sync();
     QVERIFY(file.isStartup());
     // No temporary or lock file is left beside the entry.
     QCOMPARE(QDir(m_dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

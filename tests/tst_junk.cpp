@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include "testfiles.h"
+
 #include <atomic>
 #include <cstdio>
 #include <fcntl.h>
@@ -23,14 +25,6 @@
 namespace {
 
 const QString testRoot = qEnvironmentVariable("TIDVARN_TEST_ROOT");
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(bytes);
-}
 
 void makeDir(const QString &path)
 {

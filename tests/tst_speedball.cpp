@@ -15,17 +15,7 @@ DWIDGET_USE_NAMESPACE
 #include <QScreen>
 #include <QtTest>
 
-namespace {
-
-void writeText(const QString &path, const QByteArray &text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text);
-}
-
-} // namespace
+#include "testfiles.h"
 
 class TestSpeedBall : public QObject
 {
@@ -54,13 +44,13 @@ private:
 
 void TestSpeedBall::setCounters(qint64 rx, qint64 tx)
 {
-    writeText(m_root + "/net/wlan0/statistics/rx_bytes", QByteArray::number(rx) + '\n');
-    writeText(m_root + "/net/wlan0/statistics/tx_bytes", QByteArray::number(tx) + '\n');
+    writeFile(m_root + "/net/wlan0/statistics/rx_bytes", QByteArray::number(rx) + '\n');
+    writeFile(m_root + "/net/wlan0/statistics/tx_bytes", QByteArray::number(tx) + '\n');
 }
 
 void TestSpeedBall::setMemory(qint64 totalKib, qint64 freeKib)
 {
-    writeText(m_root + "/meminfo",
+    writeFile(m_root + "/meminfo",
               QStringLiteral("MemTotal:       %1 kB\nMemFree:        %2 kB\nMemAvailable:   %2 kB\n"
                              "Buffers:              0 kB\nCached:               0 kB\nSwapCached:            0 kB\n"
                              "SwapTotal:            0 kB\nSwapFree:             0 kB\nShmem:                0 kB\n"

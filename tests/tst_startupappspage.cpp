@@ -23,26 +23,11 @@ DWIDGET_USE_NAMESPACE
 #include <QTextCodec>
 #include <QtTest>
 
+#include "testfiles.h"
+
 namespace {
 
 const QString fixtures = QStringLiteral(TIDVARN_SOURCE_DIR "/tests/fixtures");
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes, QFile::Permissions permissions = {})
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
-    if (permissions)
-        QVERIFY(file.setPermissions(permissions));
-}
 
 } // namespace
 

@@ -34,7 +34,6 @@ void StartupApp::on_checkStartup_clicked(bool checked)
 {
     DesktopFile entry(m_desktopFile);
     const bool written = entry.setStartup(checked);
-    entry.sync();
     // An entry we could not rewrite keeps its state; so must the switch.
     if (!written)
         m_ui->checkStartup->setChecked(entry.isStartup());
