@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/stylemanager.h"
 #include "core/comtarvonizazerireinterface.h"
+#include "core/infocenter.h"
 #include "pages/home/speedball.h"
 
 #include <DGuiApplicationHelper>
@@ -12,6 +13,7 @@
 #include <QDebug>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QtConcurrent>
 
 DGUI_USE_NAMESPACE
 
@@ -44,27 +46,39 @@ int main(int argc, char *argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, true);
 
     Application app(argc, argv);
     app.setOrganizationName(QStringLiteral("tarvoni"));
     app.setApplicationName(QStringLiteral("Korrimo"));
     app.setApplicationAcknowledgementPage(QStringLiteral("https://www.tarvoni.com"));
-    app.setProductIcon(QIcon(QStringLiteral(":/imgs/app.png")));
-    app.setWindowIcon(QIcon(QStringLiteral(":/imgs/app.png")));
+    // One icon for all uses: each QIcon made from the file decodes it again.
+    const QIcon appIcon(QStringLiteral(":/imgs/app.png"));
+    app.setProductIcon(appIcon);
+    app.setWindowIcon(appIcon);
     app.setProductName(QStringLiteral("Tidvarn"));
     app.setApplicationDescription(QStringLiteral("Tidvarn是一款专为UOS系统开发的系统管理类工具"));
     app.setApplicationVersion(QStringLiteral(TIDVARN_VERSION));
     app.setQuitOnLastWindowClosed(true);
     app.setApplicationDisplayName(QObject::tr("电脑管理"));
 
+    // Registering fonts first builds Qt's font database from fontconfig; the
+    // pool does that while the single-instance lock is taken. The window
+    // waits for it, so that its first text already finds our fonts.
+    QFuture<void> fontsRegistered = QtConcurrent::run(registerFonts);
+
     DGuiApplicationHelper::setSingleInstanceInterval(-1);
     if (!DGuiApplicationHelper::setSingleInstance(app.applicationName(),
                                                   DGuiApplicationHelper::WorldScope))
         return runSecondInstance(argc);
 
+    // The processor facts come from running lscpu; let the pool wait for it
+    // while the window is being built.
+    QtConcurrent::run(&InfoCenter::instance);
+
     app.setAutoActivateWindows(true);
     app.setStyleSheet(StyleManager::instance()->styleSheet());
-    registerFonts();
+    fontsRegistered.waitForFinished();
 
     MainWindow mainWindow;
     app.setMainWindow(&mainWindow);

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 DWIDGET_USE_NAMESPACE
 
@@ -61,8 +62,9 @@ void MainWindow::setUpTitleBar()
     bar->setEmbedMode(false);
 
     auto *icon = new QLabel(bar);
-    icon->setPixmap(QPixmap(QStringLiteral(":/imgs/app.png"))
-                        .scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // Drawn at the size it is shown: decoding the large icon and scaling it
+    // down cost more than the rest of the title bar.
+    icon->setPixmap(QPixmap(QStringLiteral(":/imgs/app-24.png")));
     icon->setScaledContents(true);
     icon->setContentsMargins(10, 0, 0, 0);
     bar->addWidget(icon, Qt::AlignLeft | Qt::AlignVCenter);
@@ -78,32 +80,68 @@ void MainWindow::setUpPages()
     // Built inside the stack from the start: moving a built page into it
     // would have the style sheet polish its whole tree a second time.
     m_homePage = new HomePage(m_pageStack);
-    m_cleanPage = new CleanPage(m_pageStack);
-    m_uninstallerPage = new UninstallerPage(m_pageStack);
-    m_startupPage = new StartupPage(m_pageStack);
+    m_pageStack->addWidget(m_homePage);
 
     const struct {
         const char *icon;
         const char *text;
-        QWidget *page;
     } rows[] = {
-        {":/imgs/menu_home.png", "首页", m_homePage},
-        {":/imgs/menu_clean.png", "清理", m_cleanPage},
-        {":/imgs/menu_remove.png", "卸载", m_uninstallerPage},
-        {":/imgs/menu_boot.png", "启动项", m_startupPage},
+        {":/imgs/menu_home.png", "首页"},
+        {":/imgs/menu_clean.png", "清理"},
+        {":/imgs/menu_remove.png", "卸载"},
+        {":/imgs/menu_boot.png", "启动项"},
     };
     for (const auto &row : rows) {
         auto *item = new MenuItemView;
         item->setIconAndText(QPixmap(QString::fromLatin1(row.icon)), QString::fromUtf8(row.text));
-        m_entries.append({item, row.page});
-    }
-    for (const auto &entry : qAsConst(m_entries)) {
-        m_menuPage->addMenuItem(entry.first);
-        m_pageStack->addWidget(entry.second);
+        m_menuPage->addMenuItem(item);
     }
 
     connect(m_homePage, &HomePage::showClean, m_menuPage, [this] { m_menuPage->selectItem(CleanIndex); });
     connect(m_menuPage, &MenuPage::onMenuSelected, this, &MainWindow::onMenuSelected);
+}
+
+// The pages behind the other entries are built once the window has first
+// been painted (or when something asks for them earlier), so that the window
+// appears without waiting for them, and a window that is never opened (the
+// autostart) never pays for them.
+void MainWindow::buildHiddenPages()
+{
+    if (m_cleanPage)
+        return;
+    m_cleanPage = new CleanPage(m_pageStack);
+    m_uninstallerPage = new UninstallerPage(m_pageStack);
+    m_startupPage = new StartupPage(m_pageStack);
+    m_pageStack->addWidget(m_cleanPage);
+    m_pageStack->addWidget(m_uninstallerPage);
+    m_pageStack->addWidget(m_startupPage);
+}
+
+CleanPage *MainWindow::cleanPage()
+{
+    buildHiddenPages();
+    return m_cleanPage;
+}
+
+UninstallerPage *MainWindow::uninstallerPage()
+{
+    buildHiddenPages();
+    return m_uninstallerPage;
+}
+
+StartupPage *MainWindow::startupPage()
+{
+    buildHiddenPages();
+    return m_startupPage;
+}
+
+void MainWindow::paintEvent(QPaintEvent *event)
+{
+    DMainWindow::paintEvent(event);
+    if (!m_hiddenPagesQueued) {
+        m_hiddenPagesQueued = true;
+        QTimer::singleShot(0, this, &MainWindow::buildHiddenPages);
+    }
 }
 
 // The page about to appear refreshes itself before the stack shows it.
@@ -111,7 +149,9 @@ void MainWindow::onMenuSelected(int index)
 {
     if (index == HomeIndex)
         m_homePage->updateCleanInfo();
-    else if (index == UninstallerIndex)
+    else
+        buildHiddenPages();
+    if (index == UninstallerIndex)
         m_uninstallerPage->onActiveUI();
     m_pageStack->setCurrentIndex(index);
 }

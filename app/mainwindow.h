@@ -2,9 +2,6 @@
 
 #include <DMainWindow>
 
-#include <QList>
-#include <QPair>
-
 #include <memory>
 
 class QStackedWidget;
@@ -30,9 +27,10 @@ public:
     QStackedWidget *pageStack() const { return m_pageStack; }
     QSystemTrayIcon *trayIcon() const { return m_trayIcon; }
     HomePage *homePage() const { return m_homePage; }
-    CleanPage *cleanPage() const { return m_cleanPage; }
-    UninstallerPage *uninstallerPage() const { return m_uninstallerPage; }
-    StartupPage *startupPage() const { return m_startupPage; }
+    // The other pages are built on first use.
+    CleanPage *cleanPage();
+    UninstallerPage *uninstallerPage();
+    StartupPage *startupPage();
 
 signals:
     void quitApp();
@@ -41,19 +39,23 @@ public slots:
     void exit();
     void showEx();
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void setUpTitleBar();
     void setUpPages();
+    void buildHiddenPages();
     void setUpTrayIcon();
     void onMenuSelected(int index);
 
     MenuPage *m_menuPage = nullptr;
     QStackedWidget *m_pageStack = nullptr;
-    QList<QPair<MenuItemView *, QWidget *>> m_entries;
     HomePage *m_homePage = nullptr;
     CleanPage *m_cleanPage = nullptr;
     UninstallerPage *m_uninstallerPage = nullptr;
     StartupPage *m_startupPage = nullptr;
+    bool m_hiddenPagesQueued = false;
     QSystemTrayIcon *m_trayIcon = nullptr;
     // The tray icon does not own its menu.
     std::unique_ptr<TrayMenu> m_trayMenu;

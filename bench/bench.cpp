@@ -139,20 +139,35 @@ double msToWindow(const QString &program, const QStringList &arguments)
     return ms;
 }
 
-Row benchStartUp()
+// The programs take turns, so that a slower spell of the machine weighs on
+// all alike. The plain bare window is the yardstick; the raster one shows
+// what is left once both skip loading OpenGL.
+QList<Row> benchStartUp()
 {
-    auto median = [](const QString &program, const QStringList &arguments) {
-        msToWindow(program, arguments); // warm the caches
-        std::vector<double> times;
-        for (int i = 0; i < 5; ++i)
-            times.push_back(msToWindow(program, arguments));
+    constexpr int startUpRuns = 11;
+    const QString bareWindow = QStringLiteral(TIDVARN_BARE_WINDOW);
+    const QStringList raster{QStringLiteral("--raster")};
+    const QString tidvarn = QStringLiteral(TIDVARN_BINARY);
+    msToWindow(bareWindow, {}); // warm the caches
+    msToWindow(bareWindow, raster);
+    msToWindow(tidvarn, {});
+    std::vector<double> bareTimes;
+    std::vector<double> rasterTimes;
+    std::vector<double> ourTimes;
+    for (int i = 0; i < startUpRuns; ++i) {
+        bareTimes.push_back(msToWindow(bareWindow, {}));
+        rasterTimes.push_back(msToWindow(bareWindow, raster));
+        ourTimes.push_back(msToWindow(tidvarn, {}));
+    }
+    auto median = [](std::vector<double> &times) {
         std::sort(times.begin(), times.end());
         return times[times.size() / 2];
     };
-    const double bare = median(QStringLiteral(TIDVARN_BARE_WINDOW), {});
-    const double ours = median(QStringLiteral(TIDVARN_BINARY), {});
-    return {QStringLiteral("start-up to the first shown window"), ours, bare, QStringLiteral("bare DTK window"),
-            QStringLiteral("ms")};
+    const double ours = median(ourTimes);
+    return {{QStringLiteral("start-up to the first shown window"), ours, median(bareTimes),
+             QStringLiteral("bare DTK window"), QStringLiteral("ms")},
+            {QStringLiteral("start-up to the first shown window"), ours, median(rasterTimes),
+             QStringLiteral("bare DTK window, raster widgets"), QStringLiteral("ms")}};
 }
 
 // CPU time (clock ticks) and resident memory (kB) of a process.
@@ -251,29 +266,35 @@ int main(int argc, char **argv)
 {
     Application app(argc, argv);
     QTextStream out(stdout);
+    // `--start-up` measures only the start-up row, for quick comparisons.
+    const bool startUpOnly = app.arguments().contains(QStringLiteral("--start-up"));
     const int idleSeconds = qEnvironmentVariableIntValue("TIDVARN_BENCH_IDLE_SECONDS") > 0
         ? qEnvironmentVariableIntValue("TIDVARN_BENCH_IDLE_SECONDS")
         : 60;
 
-    QTemporaryDir work;
-    const QString tree = work.filePath(QStringLiteral("tree"));
-    out << "Generating the file tree in " << tree << " ...\n";
-    out.flush();
-    makeTree(tree);
-    FileAccess::totalSize(tree); // warm the cache
-
     std::vector<Row> rows;
-    rows.push_back(benchTotalSize(tree));
-    rows.push_back(benchClean(tree, work.path()));
+    QTemporaryDir work;
+    if (!startUpOnly) {
+        const QString tree = work.filePath(QStringLiteral("tree"));
+        out << "Generating the file tree in " << tree << " ...\n";
+        out.flush();
+        makeTree(tree);
+        FileAccess::totalSize(tree); // warm the cache
+        rows.push_back(benchTotalSize(tree));
+        rows.push_back(benchClean(tree, work.path()));
+    }
     out << "Starting windows ...\n";
     out.flush();
-    rows.push_back(benchStartUp());
-    for (const Row &row : benchTicks())
+    for (const Row &row : benchStartUp())
         rows.push_back(row);
-    out << "Leaving the program idle for " << idleSeconds << " s ...\n";
-    out.flush();
-    for (const Row &row : benchIdle(idleSeconds))
-        rows.push_back(row);
+    if (!startUpOnly) {
+        for (const Row &row : benchTicks())
+            rows.push_back(row);
+        out << "Leaving the program idle for " << idleSeconds << " s ...\n";
+        out.flush();
+        for (const Row &row : benchIdle(idleSeconds))
+            rows.push_back(row);
+    }
 
     out << "\n| measurement | Tidvarn | reference | reference's figure | ratio |\n|---|---:|---|---:|---:|\n";
     for (const Row &row : rows) {
@@ -285,7 +306,7 @@ int main(int argc, char **argv)
         else
             out << "| " << row.name << " | " << ours << " | | | |\n";
     }
-    out << "\nTree timings: median of " << runs << " warm runs; start-up: median of 5 after one warm-up; "
+    out << "\nTree timings: median of " << runs << " warm runs; start-up: median of 11, taking turns with the bare windows, after one warm-up each; "
         << "tick: median of 200.\n";
     return 0;
 }

@@ -4,9 +4,9 @@
 
 InfoCenter *InfoCenter::instance()
 {
-    static InfoCenter *center = nullptr;
-    if (!center)
-        center = new InfoCenter;
+    // Built once, also when the first calls come from two threads at once
+    // (the program builds it on the pool while its window is being made).
+    static InfoCenter *const center = new InfoCenter;
     return center;
 }
 

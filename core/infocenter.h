@@ -9,7 +9,7 @@
 #include <QString>
 
 // The process-wide owner of the system information the pages show. Built on
-// the GUI thread on first use and never destroyed.
+// first use, on any thread, and never destroyed.
 class InfoCenter
 {
 public:

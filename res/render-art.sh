@@ -12,6 +12,7 @@ src="$here/art"
 # source (in art/)      output (in res/)          width  height
 table='
 app.svg                 imgs/app.png              256    256
+app.svg                 imgs/app-24.png           24     24
 tray.svg                imgs/tray.png             64     64
 menu_home.svg           imgs/menu_home.png        36     36
 menu_clean.svg          imgs/menu_clean.png       36     36

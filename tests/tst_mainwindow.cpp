@@ -2,7 +2,10 @@
 #include "app/mainwindow.h"
 #include "app/menupage.h"
 #include "app/stylemanager.h"
+#include "pages/clean/cleanpage.h"
 #include "pages/home/homepage.h"
+#include "pages/startup/startuppage.h"
+#include "pages/uninstaller/uninstallerpage.h"
 #include "widgets/imageview.h"
 #include "widgets/menuitemview.h"
 
@@ -24,6 +27,8 @@ private slots:
     void init();
     void cleanup();
     void isFixedSizeWithTitleAndFourEntries();
+    void otherPagesFollowTheFirstPaintInMenuOrder();
+    void hiddenWindowBuildsOtherPagesOnlyWhenAnEntryIsChosen();
     void homeIsSelectedShortlyAfterConstruction();
     void selectItemChecksExactlyOneEntry_data();
     void selectItemChecksExactlyOneEntry();
@@ -72,8 +77,30 @@ void TestMainWindow::isFixedSizeWithTitleAndFourEntries()
     for (MenuItemView *item : entries())
         texts << item->textLabel()->text();
     QCOMPARE(texts, (QStringList{"首页", "清理", "卸载", "启动项"}));
-    QCOMPARE(m_window->pageStack()->count(), 4);
     QCOMPARE(m_window->pageStack()->widget(0), m_window->homePage());
+}
+
+void TestMainWindow::otherPagesFollowTheFirstPaintInMenuOrder()
+{
+    // Nothing here asks for them: the window's first paint does.
+    QTRY_COMPARE(m_window->pageStack()->count(), 4);
+    QStackedWidget *stack = m_window->pageStack();
+    QCOMPARE(stack->widget(1), m_window->cleanPage());
+    QCOMPARE(stack->widget(2), m_window->uninstallerPage());
+    QCOMPARE(stack->widget(3), m_window->startupPage());
+    QCOMPARE(stack->currentIndex(), 0);
+}
+
+void TestMainWindow::hiddenWindowBuildsOtherPagesOnlyWhenAnEntryIsChosen()
+{
+    MainWindow hidden;
+    // Longer than the menu's own selection of Home after construction.
+    QTest::qWait(300);
+    QCOMPARE(hidden.pageStack()->count(), 1);
+
+    hidden.menuPage()->selectItem(2);
+    QCOMPARE(hidden.pageStack()->count(), 4);
+    QCOMPARE(hidden.pageStack()->currentWidget(), hidden.uninstallerPage());
 }
 
 void TestMainWindow::homeIsSelectedShortlyAfterConstruction()

@@ -201,7 +201,7 @@ void UninstallerPage::runRemoval(const QStringList &packages, const InstalledApp
 
 QListWidgetItem *UninstallerPage::addRow(QListWidget *list, const QString &name)
 {
-    auto *item = new QListWidgetItem(QIcon(QStringLiteral(":/resources/package.png")), QStringLiteral("  %1").arg(name));
+    auto *item = new QListWidgetItem(m_packageIcon, QStringLiteral("  %1").arg(name));
     item->setData(Qt::CheckStateRole, Qt::Unchecked);
     item->setData(LastCheckStateRole, 0);
     list->addItem(item);

@@ -3,6 +3,7 @@
 #include "core/installedappinfo.h"
 
 #include <QFuture>
+#include <QIcon>
 #include <QWidget>
 
 #include <atomic>
@@ -67,5 +68,7 @@ private:
     ToolCenter *m_toolCenter;
     QFuture<void> m_run;
     QFuture<Lists> m_firstLoad;
+    // Shared by every package row: one image decoded, not one per package.
+    const QIcon m_packageIcon{QStringLiteral(":/resources/package.png")};
     std::atomic_bool m_stopping{false};
 };
