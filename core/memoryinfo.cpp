@@ -56,12 +56,13 @@ void MemoryInfo::update()
     bool found[FigureCount] = {};
     const QStringList lines = FileAccess::readLines(m_meminfoPath);
     for (const QString &line : lines) {
-        const QStringList parts = line.split(blanks);
+        // Only the few wanted lines are split; the file has some fifty.
+        const QStringRef name = line.leftRef(line.indexOf(blanks));
         for (int i = 0; i < FigureCount; ++i) {
-            if (found[i] || parts.constFirst() != keys[i])
+            if (found[i] || name != keys[i])
                 continue;
             found[i] = true;
-            values[i] = kibibytesToBytes(parts.value(1));
+            values[i] = kibibytesToBytes(line.split(blanks).value(1));
             break;
         }
     }
@@ -82,31 +83,35 @@ void MemoryInfo::update()
 quint64 MemoryInfo::memTotal() const
 {
     const quint64 fallback = quint64(qMax<qint64>(m_total, 0));
+    // The speed ball asks once a second, but the installed memory does not
+    // change: the service is asked at most once per retry period, and its
+    // last usable answer (or the fallback) stands in between.
+    if (m_serviceRetry.hasExpired()) {
+        m_serviceRetry.setRemainingTime(serviceRetryMs);
+        m_serviceTotal = askService();
+    }
+    return m_serviceTotal != 0 ? m_serviceTotal : fallback;
+}
 
-    // The speed ball asks once a second on the GUI thread: only a service
-    // that owns its name is asked, and never for longer than a short time-out,
-    // so a service that hangs cannot freeze the window.
+quint64 MemoryInfo::askService() const
+{
+    // On the GUI thread: only a service that owns its name is asked, and
+    // never for longer than a short time-out, so a service that hangs cannot
+    // freeze the window.
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(systemInfoService))
-        return fallback;
+        return 0;
 
     QDBusMessage get = QDBusMessage::createMethodCall(systemInfoService, systemInfoPath,
                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
     get << systemInfoInterface << QStringLiteral("MemorySize");
-    if (!m_serviceRetry.hasExpired())
-        return fallback;
     const QDBusMessage reply = bus.call(get, QDBus::Block, serviceTimeoutMs);
-    if (reply.type() == QDBusMessage::ErrorMessage && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")) {
-        // A service that hangs would cost every caller the whole time-out;
-        // leave it alone for a while.
-        m_serviceRetry.setRemainingTime(serviceRetryMs);
-    }
     if (reply.type() != QDBusMessage::ReplyMessage) {
         if (!m_serviceFailing)
             qWarning().noquote() << "System information service:" << reply.errorName() << reply.errorMessage();
         m_serviceFailing = true;
-        return fallback;
+        return 0;
     }
 
     const QList<QVariant> arguments = reply.arguments();
@@ -119,7 +124,7 @@ quint64 MemoryInfo::memTotal() const
         if (!m_serviceFailing)
             qWarning() << "System information service: unusable MemorySize" << value;
         m_serviceFailing = true;
-        return fallback;
+        return 0;
     }
     m_serviceFailing = false;
     return value.toULongLong();

@@ -15,7 +15,8 @@ public:
     void update();
 
     // The system information service's "MemorySize" when it answers in time
-    // with a usable number, otherwise total().
+    // with a usable number, otherwise total(). The service is asked again
+    // only after serviceRetryMs.
     quint64 memTotal() const;
     qint64 memUsed() const { return m_used; }
 
@@ -32,11 +33,14 @@ public:
     qint64 swapUsed() const { return m_swapUsed; }
 
     // How long memTotal() waits for the service before it falls back, and
-    // how long it then uses the fallback before asking again.
+    // how long it keeps the answer (or the fallback) before asking again.
     static constexpr int serviceTimeoutMs = 250;
     static constexpr int serviceRetryMs = 30000;
 
 private:
+    // The service's usable answer, or 0.
+    quint64 askService() const;
+
     QString m_meminfoPath;
     qint64 m_total = 0;
     qint64 m_free = 0;
@@ -50,5 +54,6 @@ private:
     qint64 m_swapUsed = 0;
     // A failing service is logged once, not on every call of memTotal().
     mutable bool m_serviceFailing = false;
+    mutable quint64 m_serviceTotal = 0;
     mutable QDeadlineTimer m_serviceRetry{0};
 };

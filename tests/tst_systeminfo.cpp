@@ -50,6 +50,7 @@ private slots:
     void memTotalAsksTheServiceAndFallsBack();
     void hangingServiceIsLeftAloneForAWhile();
 
+    void serviceAnswerIsKeptBetweenAsks();
     void parseLscpu_data();
     void parseLscpu();
     void processorFromLscpuCommand_data();
@@ -209,6 +210,21 @@ void TestSystemInfo::hangingServiceIsLeftAloneForAWhile()
     QCOMPARE(memory.memTotal(), fallback);
     MemoryInfo fresh(fixtures + QStringLiteral("/meminfo/old-kernel"));
     QCOMPARE(fresh.memTotal(), quint64(16) * GiB);
+}
+
+void TestSystemInfo::serviceAnswerIsKeptBetweenAsks()
+{
+    startStandIn({QStringLiteral("--memory-size"), QStringLiteral("17179869184")});
+    MemoryInfo memory(fixtures + QStringLiteral("/meminfo/old-kernel"));
+    memory.update();
+    QCOMPARE(memory.memTotal(), quint64(16) * GiB);
+
+    // Asked once a second by the speed ball, the reader must not go to the
+    // bus every time: the answer outlives the service until the retry time.
+    m_standIn->terminate();
+    m_standIn->waitForFinished(5000);
+    QTRY_VERIFY(!systemInfoServiceOwned());
+    QCOMPARE(memory.memTotal(), quint64(16) * GiB);
 }
 
 void TestSystemInfo::parseLscpu_data()

@@ -69,14 +69,16 @@ void SpeedBall::tick()
     const int percent = total == 0 ? 0 : int(float(m_memory->memUsed()) / float(total) * 100.0f);
     m_ui->memoryDisplay->setText(QStringLiteral("%1").arg(percent));
 
+    const qint64 rx = m_network->rxBytes();
+    const qint64 tx = m_network->txBytes();
     QString up = QStringLiteral("0B");
     QString down = QStringLiteral("0B");
     if (m_previousRx != 0 && m_previousTx != 0) {
-        up = rateText(m_previousTx, m_network->txBytes());
-        down = rateText(m_previousRx, m_network->rxBytes());
+        up = rateText(m_previousTx, tx);
+        down = rateText(m_previousRx, rx);
     }
-    m_previousRx = m_network->rxBytes();
-    m_previousTx = m_network->txBytes();
+    m_previousRx = rx;
+    m_previousTx = tx;
     m_ui->networkUpDisplay->setText(up);
     m_ui->networkDownDisplay->setText(down);
 }
