@@ -22,7 +22,6 @@
 #include <vector>
 
 #include <X11/Xlib.h>
-#include <unistd.h>
 
 namespace {
 
@@ -170,17 +169,22 @@ QList<Row> benchStartUp()
              QStringLiteral("bare DTK window, raster widgets"), QStringLiteral("ms")}};
 }
 
-// CPU time (clock ticks) and resident memory (kB) of a process.
-qint64 cpuTicks(qint64 pid)
+// CPU time of a process in nanoseconds, summed over its threads. The
+// scheduler's own figures: utime and stime count whole clock ticks, too coarse
+// for a program that wakes once a second for a fraction of a millisecond.
+qint64 cpuNanoseconds(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = stat.readAll().split(')').value(1).trimmed().split(' ');
-    // After the command: state is field 3, utime 14 and stime 15 (1-based).
-    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
+    qint64 total = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (schedstat.open(QIODevice::ReadOnly))
+            total += schedstat.readAll().split(' ').value(0).toLongLong();
+    }
+    return total;
 }
 
+// Resident memory (kB) of a process.
 qint64 residentKib(qint64 pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -193,8 +197,8 @@ qint64 residentKib(qint64 pid)
     return 0;
 }
 
-// The program started hidden (speed ball only): its CPU while it starts
-// (the service listing runs then), and then left alone for a while.
+// The program started hidden (speed ball only): its CPU while it starts, and
+// then left alone for a while.
 QList<Row> benchIdle(int seconds)
 {
     constexpr int startUpSeconds = 20;
@@ -205,23 +209,23 @@ QList<Row> benchIdle(int seconds)
     tidvarn.waitForStarted();
     bare.waitForStarted();
     QThread::sleep(startUpSeconds);
-    const qint64 startUp = cpuTicks(tidvarn.processId());
-    const qint64 bareStartUp = cpuTicks(bare.processId());
+    const qint64 startUp = cpuNanoseconds(tidvarn.processId());
+    const qint64 bareStartUp = cpuNanoseconds(bare.processId());
     QThread::sleep(unsigned(seconds));
-    const qint64 idle = cpuTicks(tidvarn.processId()) - startUp;
-    const qint64 bareIdle = cpuTicks(bare.processId()) - bareStartUp;
-    const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
+    const qint64 idle = cpuNanoseconds(tidvarn.processId()) - startUp;
+    const qint64 bareIdle = cpuNanoseconds(bare.processId()) - bareStartUp;
+    constexpr double nanosecondsPerSecond = 1e9;
     const double rss = residentKib(tidvarn.processId()) / 1024.0;
     const double bareRss = residentKib(bare.processId()) / 1024.0;
     for (QProcess *process : {&tidvarn, &bare}) {
         process->terminate();
         process->waitForFinished(5000);
     }
-    return {{QStringLiteral("CPU in the first %1 s, window hidden (start-up, service listing)").arg(startUpSeconds),
-             100.0 * double(startUp) / (ticksPerSecond * startUpSeconds), 0, QString(), QStringLiteral("% of a core")},
+    return {{QStringLiteral("CPU in the first %1 s, window hidden (start-up)").arg(startUpSeconds),
+             100.0 * double(startUp) / (nanosecondsPerSecond * startUpSeconds), 0, QString(), QStringLiteral("% of a core")},
             {QStringLiteral("idle CPU over the next %1 s, window hidden, ball shown").arg(seconds),
-             100.0 * double(idle) / (ticksPerSecond * seconds),
-             100.0 * double(bareIdle) / (ticksPerSecond * seconds), QStringLiteral("bare DTK window, shown"),
+             100.0 * double(idle) / (nanosecondsPerSecond * seconds),
+             100.0 * double(bareIdle) / (nanosecondsPerSecond * seconds), QStringLiteral("bare DTK window, shown"),
              QStringLiteral("% of a core")},
             {QStringLiteral("resident memory, idle"), rss, bareRss, QStringLiteral("bare DTK window"),
              QStringLiteral("MiB")}};
@@ -272,17 +276,9 @@ int main(int argc, char **argv)
         ? qEnvironmentVariableIntValue("TIDVARN_BENCH_IDLE_SECONDS")
         : 60;
 
+    // The windows and the idle program go first: writing and removing the
+    // big tree leaves the disk busy for a while, which slows every start.
     std::vector<Row> rows;
-    QTemporaryDir work;
-    if (!startUpOnly) {
-        const QString tree = work.filePath(QStringLiteral("tree"));
-        out << "Generating the file tree in " << tree << " ...\n";
-        out.flush();
-        makeTree(tree);
-        FileAccess::totalSize(tree); // warm the cache
-        rows.push_back(benchTotalSize(tree));
-        rows.push_back(benchClean(tree, work.path()));
-    }
     out << "Starting windows ...\n";
     out.flush();
     for (const Row &row : benchStartUp())
@@ -294,6 +290,15 @@ int main(int argc, char **argv)
         out.flush();
         for (const Row &row : benchIdle(idleSeconds))
             rows.push_back(row);
+
+        QTemporaryDir work;
+        const QString tree = work.filePath(QStringLiteral("tree"));
+        out << "Generating the file tree in " << tree << " ...\n";
+        out.flush();
+        makeTree(tree);
+        FileAccess::totalSize(tree); // warm the cache
+        rows.push_back(benchTotalSize(tree));
+        rows.push_back(benchClean(tree, work.path()));
     }
 
     out << "\n| measurement | Tidvarn | reference | reference's figure | ratio |\n|---|---:|---|---:|---:|\n";

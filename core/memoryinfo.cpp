@@ -7,7 +7,6 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDebug>
-#include <QRegularExpression>
 
 
 namespace {
@@ -24,13 +23,20 @@ constexpr qint64 maxKibibytes = qint64(1) << 50;
 
 // Kibibytes to bytes; anything that is not a plausible count of kibibytes
 // counts 0.
-qint64 kibibytesToBytes(const QString &text)
+qint64 kibibytesToBytes(const QStringRef &text)
 {
     bool ok = false;
     const qint64 kib = text.toLongLong(&ok, 10);
     if (!ok || kib < 0 || kib > maxKibibytes)
         return 0;
     return kib << 10;
+}
+
+int endOfField(const QString &line, int from)
+{
+    while (from < line.size() && !line.at(from).isSpace())
+        ++from;
+    return from;
 }
 
 } // namespace
@@ -50,19 +56,24 @@ void MemoryInfo::update()
         QStringLiteral("Cached:"), QStringLiteral("SwapTotal:"), QStringLiteral("SwapFree:"),
         QStringLiteral("Shmem:"), QStringLiteral("SReclaimable:"),
     };
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
 
     qint64 values[FigureCount] = {};
     bool found[FigureCount] = {};
     const QStringList lines = FileAccess::readLines(m_meminfoPath);
     for (const QString &line : lines) {
-        // Only the few wanted lines are split; the file has some fifty.
-        const QStringRef name = line.leftRef(line.indexOf(blanks));
+        // "Name:   12345 kB": the first blank-separated field names the figure,
+        // the second holds it. The speed ball reads the file every second,
+        // so fields are found by hand rather than by splitting each line.
+        const int nameEnd = endOfField(line, 0);
+        const QStringRef name = line.leftRef(nameEnd);
         for (int i = 0; i < FigureCount; ++i) {
             if (found[i] || name != keys[i])
                 continue;
+            int valueStart = nameEnd;
+            while (valueStart < line.size() && line.at(valueStart).isSpace())
+                ++valueStart;
             found[i] = true;
-            values[i] = kibibytesToBytes(line.split(blanks).value(1));
+            values[i] = kibibytesToBytes(line.midRef(valueStart, endOfField(line, valueStart) - valueStart));
             break;
         }
     }
