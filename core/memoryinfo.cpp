@@ -39,6 +39,13 @@ int endOfField(const QString &line, int from)
     return from;
 }
 
+int startOfField(const QString &line, int from)
+{
+    while (from < line.size() && line.at(from).isSpace())
+        ++from;
+    return from;
+}
+
 } // namespace
 
 MemoryInfo::MemoryInfo(const QString &meminfoPath)
@@ -69,9 +76,7 @@ void MemoryInfo::update()
         for (int i = 0; i < FigureCount; ++i) {
             if (found[i] || name != keys[i])
                 continue;
-            int valueStart = nameEnd;
-            while (valueStart < line.size() && line.at(valueStart).isSpace())
-                ++valueStart;
+            const int valueStart = startOfField(line, nameEnd);
             found[i] = true;
             values[i] = kibibytesToBytes(line.midRef(valueStart, endOfField(line, valueStart) - valueStart));
             break;
