@@ -45,31 +45,22 @@ QString StartManager::interfaceName() const
 QString StartManager::interfaceXml() const
 {
     // Describes what is really sent, also when misbehaving.
-    if (m_misbehaviour == Misbehaviour::WrongType) {
-        return QStringLiteral("    <method name=\"EmitAutostartChanged\">\n"
-                              "      <arg name=\"status\" type=\"s\" direction=\"in\"/>\n"
-                              "      <arg name=\"name\" type=\"s\" direction=\"in\"/>\n"
-                              "    </method>\n"
-                              "    <method name=\"IsAutostart\">\n"
-                              "      <arg name=\"desktopFile\" type=\"s\" direction=\"in\"/>\n"
-                              "      <arg name=\"autostart\" type=\"s\" direction=\"out\"/>\n"
-                              "    </method>\n"
-                              "    <signal name=\"AutostartChanged\">\n"
-                              "      <arg name=\"status\" type=\"i\"/>\n"
-                              "    </signal>\n");
-    }
+    const bool wrongType = m_misbehaviour == Misbehaviour::WrongType;
+    const QString signalArguments = wrongType ? QStringLiteral("      <arg name=\"status\" type=\"i\"/>\n")
+                                              : QStringLiteral("      <arg name=\"status\" type=\"s\"/>\n"
+                                                               "      <arg name=\"name\" type=\"s\"/>\n");
     return QStringLiteral("    <method name=\"EmitAutostartChanged\">\n"
                           "      <arg name=\"status\" type=\"s\" direction=\"in\"/>\n"
                           "      <arg name=\"name\" type=\"s\" direction=\"in\"/>\n"
                           "    </method>\n"
                           "    <method name=\"IsAutostart\">\n"
                           "      <arg name=\"desktopFile\" type=\"s\" direction=\"in\"/>\n"
-                          "      <arg name=\"autostart\" type=\"b\" direction=\"out\"/>\n"
+                          "      <arg name=\"autostart\" type=\"%1\" direction=\"out\"/>\n"
                           "    </method>\n"
                           "    <signal name=\"AutostartChanged\">\n"
-                          "      <arg name=\"status\" type=\"s\"/>\n"
-                          "      <arg name=\"name\" type=\"s\"/>\n"
-                          "    </signal>\n");
+                          "%2"
+                          "    </signal>\n")
+        .arg(wrongType ? QStringLiteral("s") : QStringLiteral("b"), signalArguments);
 }
 
 bool StartManager::handleCall(const QDBusMessage &message, const QDBusConnection &connection)
