@@ -152,11 +152,15 @@ launcher_exec=$(key "$desktop" Exec)
 check "the launcher runs tidvarn with an argument (Exec=$launcher_exec)" \
     bash -c '[ "$1" = tidvarn ] && [ $# -ge 2 ]' _ $launcher_exec
 check "the launcher's Icon is tidvarn" [ "$(key "$desktop" Icon)" = tidvarn ]
+check "the launcher has TryExec=tidvarn" [ "$(key "$desktop" TryExec)" = tidvarn ]
 
 autostart=$root/etc/xdg/autostart/tidvarn-autostart.desktop
 check "etc/xdg/autostart/tidvarn-autostart.desktop validates" valid_entry "$autostart"
 autostart_exec=$(key "$autostart" Exec)
 check "the autostart entry runs 'tidvarn autostart' (Exec=$autostart_exec)" [ "$autostart_exec" = "tidvarn autostart" ]
+# The entry is a configuration file that stays after removal; it must then
+# start nothing.
+check "the autostart entry has TryExec=tidvarn" [ "$(key "$autostart" TryExec)" = tidvarn ]
 
 # Icons in the hicolor theme under the name the entries use.
 svg=$root/usr/share/icons/hicolor/scalable/apps/tidvarn.svg
@@ -168,6 +172,16 @@ check "the 256x256 icon is a 256x256 PNG image" \
     [ "$png_head" = 89504e470d0a1a0a0000000d494844520000010000000100 ]
 
 check "the manual page is there" [ -f "$root/usr/share/man/man1/tidvarn.1.gz" ]
+metainfo=$root/usr/share/metainfo/com.tarvoni.tidvarn.metainfo.xml
+check "the AppStream metadata is in usr/share/metainfo" [ -f "$metainfo" ]
+# Without network: the addresses in it are not fetched.
+valid_metainfo() {
+    local out
+    out=$(appstreamcli validate --no-net "$1" 2>&1) || { echo "$out" | sed 's/^/    /'; return 1; }
+}
+if command -v appstreamcli >/dev/null; then
+    check "the AppStream metadata validates" valid_metainfo "$metainfo"
+fi
 check "the copyright file is there" grep -qs 'GPL-3' "$root/usr/share/doc/tidvarn/copyright"
 
 # Run the installed program.
