@@ -6,6 +6,7 @@
 #include "pages/home/homepage.h"
 #include "pages/startup/startuppage.h"
 #include "pages/uninstaller/uninstallerpage.h"
+#include "widgets/hidpipixmap.h"
 #include "widgets/menuitemview.h"
 
 #include <DTitlebar>
@@ -64,7 +65,7 @@ void MainWindow::setUpTitleBar()
     auto *icon = new QLabel(bar);
     // Drawn at the size it is shown: decoding the large icon and scaling it
     // down cost more than the rest of the title bar.
-    icon->setPixmap(QPixmap(QStringLiteral(":/imgs/app-24.png")));
+    icon->setPixmap(HiDpiPixmap::load(QStringLiteral(":/imgs/app-24.png")));
     icon->setScaledContents(true);
     icon->setContentsMargins(10, 0, 0, 0);
     bar->addWidget(icon, Qt::AlignLeft | Qt::AlignVCenter);
@@ -93,7 +94,7 @@ void MainWindow::setUpPages()
     };
     for (const auto &row : rows) {
         auto *item = new MenuItemView;
-        item->setIconAndText(QPixmap(QString::fromLatin1(row.icon)), QString::fromUtf8(row.text));
+        item->setIconAndText(HiDpiPixmap::load(QString::fromLatin1(row.icon)), QString::fromUtf8(row.text));
         m_menuPage->addMenuItem(item);
     }
 

@@ -1,5 +1,6 @@
 #include "app/menupage.h"
 
+#include "widgets/hidpipixmap.h"
 #include "widgets/menuitemview.h"
 
 #include <QCoreApplication>
@@ -21,7 +22,7 @@ MenuPage::MenuPage(QWidget *parent)
     m_layout->setSpacing(0);
     m_layout->setAlignment(Qt::AlignTop);
 
-    m_highlight->setPixmap(QPixmap(QStringLiteral(":/imgs/menu_bg.png")));
+    m_highlight->setPixmap(HiDpiPixmap::load(QStringLiteral(":/imgs/menu_bg.png")));
     m_highlight->setScaledContents(true);
     m_highlight->hide();
     m_highlight->lower();

@@ -1,5 +1,7 @@
 #include "widgets/frameanimwidget.h"
 
+#include "widgets/hidpipixmap.h"
+
 #include <QLabel>
 #include <QPainter>
 #include <QResizeEvent>
@@ -85,11 +87,12 @@ QString FrameAnimWidget::framePath(quint32 frame) const
 
 void FrameAnimWidget::paintEvent(QPaintEvent *event)
 {
-    const QPixmap frame(framePath(m_currentFrame));
+    const QPixmap frame = HiDpiPixmap::load(framePath(m_currentFrame));
     if (!frame.isNull()) {
+        const QSize size = frame.size() / frame.devicePixelRatio();
         QPainter painter(this);
-        painter.drawPixmap(QRect((width() - frame.width()) / 2, (height() - frame.height()) / 2,
-                                 frame.width(), frame.height()),
+        painter.drawPixmap(QRect((width() - size.width()) / 2, (height() - size.height()) / 2,
+                                 size.width(), size.height()),
                            frame);
     }
     QWidget::paintEvent(event);
@@ -97,9 +100,10 @@ void FrameAnimWidget::paintEvent(QPaintEvent *event)
 
 void FrameAnimWidget::resizeEvent(QResizeEvent *event)
 {
-    const QPixmap first(framePath(0));
+    const QPixmap first = HiDpiPixmap::load(framePath(0));
     const QSize size = event->size();
+    const int frameHeight = qRound(first.height() / first.devicePixelRatio());
     m_label->move((size.width() - m_label->width()) / 2,
-                  (size.height() + first.height() - m_label->height()) / 2 + 5);
+                  (size.height() + frameHeight - m_label->height()) / 2 + 5);
     QWidget::resizeEvent(event);
 }

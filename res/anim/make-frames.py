@@ -9,6 +9,8 @@
 Every frame is written as an SVG into a temporary folder and rendered with
 rsvg-convert (Debian package librsvg2-bin). The rendered frames of a series are then
 re-encoded here as small 8-bit palette PNGs (with alpha) sharing one palette.
+Each series is also rendered at twice the size (c/0@2x.png ..), which Qt takes on
+screens scaled by 2; res/render-art.sh lists those in res/hidpi.qrc.
 Standard library only; nothing else is needed.
 
 Looping: the frames may be played as 0..23, but also cut short (0..19, 0..22).
@@ -388,16 +390,18 @@ def write_palette_png(path, w, h, indices, palette):
 
 # ------------------------------------------------------------------------- render
 
-def render(series, make, outdir, tmp, keep):
+def render(series, make, outdir, tmp, keep, scale):
     dest = os.path.join(outdir, series)
     os.makedirs(dest, exist_ok=True)
+    suffix = "" if scale == 1 else "@%dx" % scale
     frames = []
     for i in range(FRAMES):
         svg = os.path.join(tmp, "%s-%02d.svg" % (series, i))
         with open(svg, "w") as fh:
             fh.write(make(i))
         raw = os.path.join(tmp, "%s-%02d.png" % (series, i))
-        subprocess.check_call(["rsvg-convert", "-w", str(SIZE), "-h", str(SIZE), "-o", raw, svg])
+        side = str(SIZE * scale)
+        subprocess.check_call(["rsvg-convert", "-w", side, "-h", side, "-o", raw, svg])
         if keep:
             shutil.copy(svg, keep)
         frames.append(read_rgba_png(raw))
@@ -410,8 +414,9 @@ def render(series, make, outdir, tmp, keep):
 
     for i, (w, h, rgba) in enumerate(frames):
         indices = bytes(index[px] for px in pixels(rgba))
-        write_palette_png(os.path.join(dest, "%d.png" % i), w, h, indices, palette)
-    print("  %s/0.png .. %s/%d.png  (%d colours)" % (series, series, FRAMES - 1, len(palette)))
+        write_palette_png(os.path.join(dest, "%d%s.png" % (i, suffix)), w, h, indices, palette)
+    print("  %s/0%s.png .. %s/%d%s.png  (%d colours)"
+          % (series, suffix, series, FRAMES - 1, suffix, len(palette)))
 
 
 def main():
@@ -428,8 +433,9 @@ def main():
               file=sys.stderr)
         return 1
     with tempfile.TemporaryDirectory(prefix="tidvarn-anim-") as tmp:
-        render("c", clean_frame, here, tmp, keep)
-        render("u", uninstall_frame, here, tmp, keep)
+        for scale in (1, 2):
+            render("c", clean_frame, here, tmp, keep, scale)
+            render("u", uninstall_frame, here, tmp, keep, scale)
     return 0
 
 

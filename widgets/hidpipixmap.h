@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+
+// Loads an image file, taking its "@2x" version (twice the size, beside it)
+// when the screens are scaled: QIcon and the style sheet do that by
+// themselves, QPixmap's own loader does not. The returned pixmap carries its
+// device pixel ratio, so that widgets lay it out at its 1x size.
+class HiDpiPixmap
+{
+public:
+    static QPixmap load(const QString &path);
+    // "dir/name@2x.png" for "dir/name.png".
+    static QString doubleSizePath(const QString &path);
+};
