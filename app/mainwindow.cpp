@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/menupage.h"
+#include "app/stylemanager.h"
 #include "app/traymenu.h"
 #include "pages/clean/cleanpage.h"
 #include "pages/home/homepage.h"
@@ -73,6 +74,7 @@ void MainWindow::setUpTitleBar()
     auto *title = new QLabel(QStringLiteral("Tidvarn"), bar);
     title->setStyleSheet(QStringLiteral("font-size: 14px;\nfont-family: PingFangSC-Regular, PingFang SC;\n"
                                         "font-weight: 500;\ncolor: #4D506A;\nline-height: 22px;"));
+    StyleManager::instance()->followTheme(title);
     bar->addWidget(title, Qt::AlignLeft | Qt::AlignVCenter);
 }
 

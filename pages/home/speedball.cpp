@@ -4,9 +4,11 @@
 
 #include "app/application.h"
 #include "app/mainwindow.h"
+#include "app/stylemanager.h"
 #include "core/memoryinfo.h"
 #include "core/networkinfo.h"
 #include "core/sizeformat.h"
+#include "widgets/hidpipixmap.h"
 
 #include <QBitmap>
 #include <QMouseEvent>
@@ -31,12 +33,15 @@ SpeedBall::SpeedBall(std::unique_ptr<MemoryInfo> memory, std::unique_ptr<Network
     setAttribute(Qt::WA_TranslucentBackground, true);
     setAttribute(Qt::WA_X11NetWmWindowTypeDropDownMenu, true);
 
-    const QPixmap picture(QStringLiteral(":/ball/bg.png"));
-    m_background = picture.scaled(picture.width() / 2, picture.height() / 2, Qt::KeepAspectRatio,
-                                  Qt::SmoothTransformation);
-    setFixedSize(m_background.size());
-    if (!m_background.isNull())
-        setMask(m_background.mask());
+    loadBackground();
+    // The speed figures sit on the capsule, whose colour follows the theme.
+    StyleManager *style = StyleManager::instance();
+    style->followTheme(m_ui->networkUpDisplay);
+    style->followTheme(m_ui->networkDownDisplay);
+    connect(style, &StyleManager::themeChanged, this, [this] {
+        loadBackground();
+        update();
+    });
 
     if (const QScreen *screen = this->screen())
         move(int(screen->size().width() * 0.8), int(screen->size().height() * 0.8));
@@ -44,6 +49,22 @@ SpeedBall::SpeedBall(std::unique_ptr<MemoryInfo> memory, std::unique_ptr<Network
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, &SpeedBall::tick);
     m_timer->start();
+}
+
+// The theme's picture, drawn at half its size. Both themes' pictures share
+// one silhouette, so the window's shape does not change with the theme.
+// On a scaled screen the picture keeps its pixel ratio; the window's mask is
+// in device-independent pixels.
+void SpeedBall::loadBackground()
+{
+    const QPixmap picture = HiDpiPixmap::load(StyleManager::instance()->value(QStringLiteral("@imgBall")));
+    const qreal ratio = picture.devicePixelRatio();
+    m_background = picture.scaled(picture.width() / 2, picture.height() / 2, Qt::KeepAspectRatio,
+                                  Qt::SmoothTransformation);
+    m_background.setDevicePixelRatio(ratio);
+    setFixedSize(m_background.size() / ratio);
+    if (!m_background.isNull())
+        setMask(QTransform::fromScale(1 / ratio, 1 / ratio).map(QRegion(m_background.mask())));
 }
 
 SpeedBall::~SpeedBall()

@@ -34,6 +34,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    void loadBackground();
     static QString rateText(qint64 previous, qint64 current);
 
     std::unique_ptr<Ui::SpeedBall> m_ui;
