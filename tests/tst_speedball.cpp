@@ -2,6 +2,7 @@
 // fixture files whose counters the test moves between ticks.
 #include "app/application.h"
 #include "app/mainwindow.h"
+#include "app/stylemanager.h"
 #include "core/memoryinfo.h"
 #include "core/networkinfo.h"
 #include "pages/home/speedball.h"
@@ -32,6 +33,7 @@ private slots:
     void dragsWithTheLeftButtonOnly();
     void leftDoubleClickBringsBackTheMainWindow();
     void tickRunsEverySecond();
+    void darkThemeKeepsTheShape();
 
 private:
     void setCounters(qint64 rx, qint64 tx);
@@ -188,6 +190,31 @@ void TestSpeedBall::tickRunsEverySecond()
     // The placeholders give way to figures by themselves.
     QTRY_VERIFY_WITH_TIMEOUT(text("networkUpDisplay") == QLatin1String("0B"), 3000);
     QCOMPARE(text("memoryDisplay"), QStringLiteral("25"));
+}
+
+// The window's shape comes from the picture: the dark capsule must not change
+// it, while the capsule and its figures take the dark colours.
+void TestSpeedBall::darkThemeKeepsTheShape()
+{
+    StyleManager *style = StyleManager::instance();
+    const QRegion lightMask = m_ball->mask();
+    const QSize lightSize = m_ball->size();
+    auto *figure = m_ball->findChild<QLabel *>(QStringLiteral("networkUpDisplay"));
+    const QString lightSheet = figure->styleSheet();
+    const QPoint capsule(172, 40);
+    const QColor lightCapsule = m_ball->grab().toImage().pixelColor(capsule);
+    QVERIFY(lightCapsule.lightness() > 200);
+
+    style->setTheme(StyleManager::Dark);
+    QCOMPARE(m_ball->size(), lightSize);
+    QCOMPARE(m_ball->mask(), lightMask);
+    QVERIFY(m_ball->grab().toImage().pixelColor(capsule).lightness() < 80);
+    QVERIFY(figure->styleSheet().contains(style->value(QStringLiteral("@ballText"))));
+
+    style->setTheme(StyleManager::Light);
+    QCOMPARE(m_ball->mask(), lightMask);
+    QCOMPARE(m_ball->grab().toImage().pixelColor(capsule), lightCapsule);
+    QCOMPARE(figure->styleSheet(), lightSheet);
 }
 
 int main(int argc, char **argv)
