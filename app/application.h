@@ -18,6 +18,11 @@ public:
     SpeedBall *speedBall() const { return m_speedBall; }
     void setSpeedBall(SpeedBall *ball) { m_speedBall = ball; }
 
+    // DTK's single-instance lock (world scope, keyed by the application
+    // name), taken in a folder of this user's own; true for the first
+    // instance. Call before other threads start reading the environment.
+    bool takeSingleInstance();
+
 private:
     MainWindow *m_mainWindow = nullptr;
     SpeedBall *m_speedBall = nullptr;

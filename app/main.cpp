@@ -62,15 +62,16 @@ int main(int argc, char *argv[])
     app.setQuitOnLastWindowClosed(true);
     app.setApplicationDisplayName(QObject::tr("电脑管理"));
 
-    // Registering fonts first builds Qt's font database from fontconfig; the
-    // pool does that while the single-instance lock is taken. The window
-    // waits for it, so that its first text already finds our fonts.
-    QFuture<void> fontsRegistered = QtConcurrent::run(registerFonts);
-
+    // Taken before the pool starts work that reads the environment: it
+    // points TMPDIR at the user's own folder for a moment.
     DGuiApplicationHelper::setSingleInstanceInterval(-1);
-    if (!DGuiApplicationHelper::setSingleInstance(app.applicationName(),
-                                                  DGuiApplicationHelper::WorldScope))
+    if (!app.takeSingleInstance())
         return runSecondInstance(argc);
+
+    // Registering fonts first builds Qt's font database from fontconfig; the
+    // pool does that while the style sheet is made. The window waits for it,
+    // so that its first text already finds our fonts.
+    QFuture<void> fontsRegistered = QtConcurrent::run(registerFonts);
 
     // The processor facts come from running lscpu; let the pool wait for it
     // while the window is being built.

@@ -1,8 +1,9 @@
 #include "core/appstoreservice.h"
 
-#include <QDBusInterface>
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDebug>
 
 namespace {
@@ -21,43 +22,69 @@ bool replyArgument(const QDBusMessage &reply, const char *signature, QVariant *a
     return true;
 }
 
+InstalledAppInfoList withDesktopFile(const InstalledAppInfoList &all)
+{
+    InstalledAppInfoList apps;
+    for (const InstalledAppInfo &app : all) {
+        if (!app.desktopFile.isEmpty())
+            apps.append(app);
+    }
+    return apps;
+}
+
 } // namespace
 
 AppStoreService::AppStoreService(QObject *parent)
     : QObject(parent)
 {
     InstalledAppInfo::registerMetaTypes();
-    m_interface = new QDBusInterface(QStringLiteral("com.deepin.AppStore.Daemon"),
-                                     QStringLiteral("/com/deepin/AppStore/Backend"),
-                                     QStringLiteral("com.deepin.AppStore.Backend.Deb"),
-                                     QDBusConnection::sessionBus(), this);
 }
 
 AppStoreService::~AppStoreService() = default;
 
+QDBusMessage AppStoreService::methodCall(const QString &method, const QVariantList &arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("com.deepin.AppStore.Daemon"),
+                                                       QStringLiteral("/com/deepin/AppStore/Backend"),
+                                                       QStringLiteral("com.deepin.AppStore.Backend.Deb"), method);
+    call.setArguments(arguments);
+    return call;
+}
+
 InstalledAppInfoList AppStoreService::listInstalled() const
 {
-    const InstalledAppInfoList all = InstalledAppInfo::listFromReply(m_interface->call(QStringLiteral("ListInstalled")));
-    InstalledAppInfoList withDesktopFile;
-    for (const InstalledAppInfo &app : all) {
-        if (!app.desktopFile.isEmpty())
-            withDesktopFile.append(app);
-    }
-    return withDesktopFile;
+    const QDBusMessage reply
+        = QDBusConnection::sessionBus().call(methodCall(QStringLiteral("ListInstalled")), QDBus::Block, listTimeoutMs);
+    return withDesktopFile(InstalledAppInfo::listFromReply(reply));
+}
+
+void AppStoreService::requestInstalled()
+{
+    const QDBusPendingCall pending
+        = QDBusConnection::sessionBus().asyncCall(methodCall(QStringLiteral("ListInstalled")), listTimeoutMs);
+    auto *watcher = new QDBusPendingCallWatcher(pending, this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
+        call->deleteLater();
+        emit installedListed(withDesktopFile(InstalledAppInfo::listFromReply(call->reply())));
+    });
 }
 
 QString AppStoreService::remove(const InstalledAppInfo &app) const
 {
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(
+        methodCall(QStringLiteral("Remove"), {app.name, app.id}), QDBus::Block, jobTimeoutMs);
     QVariant argument;
-    if (!replyArgument(m_interface->call(QStringLiteral("Remove"), app.name, app.id), "o", &argument))
+    if (!replyArgument(reply, "o", &argument))
         return QString();
     return argument.value<QDBusObjectPath>().path();
 }
 
 bool AppStoreService::hasRunningJob(const QStringList &jobPaths) const
 {
+    const QDBusMessage reply
+        = QDBusConnection::sessionBus().call(methodCall(QStringLiteral("jobList")), QDBus::Block, jobTimeoutMs);
     QVariant argument;
-    if (!replyArgument(m_interface->call(QStringLiteral("jobList")), "ao", &argument))
+    if (!replyArgument(reply, "ao", &argument))
         return false;
     const QList<QDBusObjectPath> jobs = qdbus_cast<QList<QDBusObjectPath>>(argument);
     for (const QDBusObjectPath &job : jobs) {

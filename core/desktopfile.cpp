@@ -1,12 +1,9 @@
 #include "core/desktopfile.h"
 
 #include <QDebug>
-#include <QFile>
-#include <QSaveFile>
+#include <QStandardPaths>
 #include <QStringList>
-#include <QTextStream>
-
-#include <sys/stat.h>
+#include <QVector>
 
 namespace {
 
@@ -98,6 +95,79 @@ QString execArgument(const QString &program)
     return escapeString(argument);
 }
 
+// One line of an entry file: its text without the line break, and where
+// it lies in the file's bytes.
+struct EntryLine {
+    int begin = 0;
+    int textEnd = 0; // before "\n" or "\r\n"
+    int end = 0;     // after the line break, if any
+    bool inGroup = false;
+    bool isHeader = false;
+    bool hasKey = false;
+    QString key;
+    QString value;
+};
+
+// Splits bytes into lines and marks those of the wanted group, by the rules
+// of readGroup: a trimmed line starting with "[" names a group once its
+// brackets are removed; a line with "=" holds a key and a raw value, both
+// trimmed. With no group name every line counts.
+QVector<EntryLine> scanLines(const QByteArray &bytes, const QString &group)
+{
+    QVector<EntryLine> lines;
+    const QString wanted = group.trimmed();
+    bool inGroup = group.isEmpty();
+    int begin = 0;
+    while (begin < bytes.size()) {
+        EntryLine line;
+        line.begin = begin;
+        const int newline = bytes.indexOf('\n', begin);
+        line.end = newline < 0 ? bytes.size() : newline + 1;
+        line.textEnd = newline < 0 ? bytes.size() : newline;
+        if (newline > begin && bytes.at(newline - 1) == '\r')
+            --line.textEnd;
+        begin = line.end;
+
+        const QString text = QString::fromUtf8(bytes.constData() + line.begin, line.textEnd - line.begin);
+        const QString trimmed = text.trimmed();
+        if (!group.isEmpty() && trimmed.startsWith(QLatin1Char('['))) {
+            QString name = trimmed;
+            name.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+            inGroup = (name == wanted);
+            line.isHeader = true;
+        }
+        line.inGroup = inGroup;
+        const int eq = text.indexOf(QLatin1Char('='));
+        if (eq >= 0) {
+            line.hasKey = true;
+            line.key = text.left(eq).trimmed();
+            line.value = text.mid(eq + 1).trimmed();
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+QStringList listValue(const QString &value)
+{
+    QStringList items;
+    const QStringList parts = unescapeString(value).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        if (!part.trimmed().isEmpty())
+            items.append(part.trimmed());
+    }
+    return items;
+}
+
+bool programFound(const QString &program)
+{
+    if (QFileInfo(program).isAbsolute()) {
+        const QFileInfo info(program);
+        return info.isFile() && info.isExecutable();
+    }
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
 } // namespace
 
 DesktopFile::DesktopFile(const QString &path)
@@ -105,20 +175,21 @@ DesktopFile::DesktopFile(const QString &path)
 {
 }
 
-// Values are read by the same parser that rewrites the file. Read as INI
+// Values are read by the same parser that edits the file. Read as INI
 // (QSettings), syntax that entry files do not have would make a switch undo
 // itself: a lone double quote or a backslash at the end of a value runs on
-// into the next lines, and once a rewrite has sorted the keys it swallows the
-// "Hidden" or "Name" line written after it, so the entry stays on or drops
-// out of the list. Raw values are also what the session's own reader sees.
-DesktopFile::Group DesktopFile::mainGroupValues() const
+// into the next lines and can swallow the "Hidden" or "Name" line after it.
+// Raw values are also what the session's own reader sees.
+const DesktopFile::Group &DesktopFile::mainGroupValues() const
 {
-    return readGroup(m_path, mainGroup);
+    if (!m_group)
+        m_group = readGroup(m_path, mainGroup);
+    return *m_group;
 }
 
 QString DesktopFile::getName() const
 {
-    const Group group = mainGroupValues();
+    const Group &group = mainGroupValues();
     const QString localized = group.value(QStringLiteral("Name[zh_CN]")).toString();
     if (!localized.isEmpty())
         return unescapeString(localized);
@@ -133,101 +204,126 @@ QString DesktopFile::getIcon() const
 bool DesktopFile::isStartup() const
 {
     // Qt's text-to-boolean rule: empty, "0" and "false" in any case are false.
-    const Group group = mainGroupValues();
+    const Group &group = mainGroupValues();
     const auto hidden = group.constFind(QStringLiteral("Hidden"));
     return hidden == group.constEnd() || !hidden.value().toBool();
 }
 
-bool DesktopFile::setStartup(bool enabled)
+bool DesktopFile::appliesTo(const QStringList &desktops) const
 {
-    Group map = readGroup(m_path, mainGroup);
-    map.insert(QStringLiteral("Hidden"), !enabled);
-    return writeGroup(map, m_path, mainGroup);
+    const Group &group = mainGroupValues();
+    auto listed = [&](const char *key) {
+        const QStringList names = listValue(group.value(QLatin1String(key)).toString());
+        for (const QString &desktop : desktops) {
+            if (names.contains(desktop))
+                return true;
+        }
+        return false;
+    };
+    if (!listValue(group.value(QStringLiteral("OnlyShowIn")).toString()).isEmpty() && !listed("OnlyShowIn"))
+        return false;
+    if (listed("NotShowIn"))
+        return false;
+    const QString tryExec = unescapeString(group.value(QStringLiteral("TryExec")).toString());
+    return tryExec.isEmpty() || programFound(tryExec);
 }
 
-bool DesktopFile::copyTo(const QString &target) const
+bool DesktopFile::setStartup(bool enabled)
 {
-    Group map = readGroup(m_path, mainGroup);
-    map.insert(QStringLiteral("Hidden"), false);
-    return writeGroup(map, target, mainGroup);
+    QByteArray bytes;
+    mode_t mode = 0644;
+    if (!SafeFile::readRegular(m_path, &bytes, SafeFile::maxEntrySize, &mode)) {
+        qWarning().noquote() << QStringLiteral("Cannot switch %1: it cannot be read").arg(m_path);
+        return false;
+    }
+    QByteArray edited;
+    if (!withHidden(bytes, !enabled, &edited)) {
+        qWarning().noquote() << QStringLiteral("Cannot switch %1: it has no [%2] group").arg(m_path, mainGroup);
+        return false;
+    }
+    m_group = parseGroup(edited, mainGroup);
+    if (edited == bytes)
+        return true;
+    // A link becomes a file of the user's own: special bits of a target
+    // that is not the user's do not come with it.
+    if (QFileInfo(m_path).isSymLink())
+        mode &= 0777;
+    if (!SafeFile::write(m_path, edited, mode, SafeFile::Existing::Replace)) {
+        m_group.reset();
+        return false;
+    }
+    return true;
+}
+
+bool DesktopFile::copyTo(const QString &target, SafeFile::Existing existing) const
+{
+    QByteArray bytes;
+    if (!SafeFile::readRegular(m_path, &bytes)) {
+        qWarning().noquote() << QStringLiteral("Cannot copy %1: it cannot be read").arg(m_path);
+        return false;
+    }
+    QByteArray enabled;
+    if (!withHidden(bytes, false, &enabled)) {
+        qWarning().noquote() << QStringLiteral("Cannot copy %1: it has no [%2] group").arg(m_path, mainGroup);
+        return false;
+    }
+    return SafeFile::write(target, enabled, 0644, existing);
 }
 
 DesktopFile::Group DesktopFile::readGroup(const QString &path, const QString &group)
 {
-    Group map;
-    if (path.isEmpty())
-        return map;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return map;
+    QByteArray bytes;
+    if (!SafeFile::readRegular(path, &bytes))
+        return Group();
+    return parseGroup(bytes, group);
+}
 
-    // Entry files are UTF-8 by their format, whatever the locale says.
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    const QString wanted = group.trimmed();
-    bool inGroup = group.isEmpty();
-    QString line;
-    while (stream.readLineInto(&line)) {
-        const QString trimmed = line.trimmed();
-        if (trimmed.isEmpty())
-            continue;
-        if (!group.isEmpty() && trimmed.startsWith(QLatin1Char('['))) {
-            QString name = trimmed;
-            name.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
-            inGroup = (name == wanted);
-        }
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (eq >= 0 && inGroup)
-            map.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+DesktopFile::Group DesktopFile::parseGroup(const QByteArray &bytes, const QString &group)
+{
+    Group map;
+    const QVector<EntryLine> lines = scanLines(bytes, group);
+    for (const EntryLine &line : lines) {
+        if (line.inGroup && line.hasKey)
+            map.insert(line.key, line.value);
     }
     return map;
 }
 
-bool DesktopFile::writeGroup(const Group &map, const QString &path, const QString &group)
+bool DesktopFile::withHidden(const QByteArray &bytes, bool hidden, QByteArray *edited)
 {
-    // A linked entry is rewritten where it really lives and the link stays,
-    // as a plain write through the link would do. A dangling or looping
-    // link is refused: writing would create a file wherever it points.
-    QString target = path;
-    const QFileInfo info(path);
-    if (info.isSymLink()) {
-        target = info.canonicalFilePath();
-        if (target.isEmpty()) {
-            qWarning() << "Not writing through the dangling link" << path;
-            return false;
-        }
+    const QByteArray hiddenLine = hidden ? QByteArrayLiteral("Hidden=true") : QByteArrayLiteral("Hidden=false");
+    const QVector<EntryLine> lines = scanLines(bytes, mainGroup);
+    int lastHidden = -1;
+    int lastInGroup = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        const EntryLine &line = lines.at(i);
+        if (!line.inGroup)
+            continue;
+        if (line.hasKey && line.key == QLatin1String("Hidden"))
+            lastHidden = i;
+        if (line.isHeader || (line.hasKey && !line.key.startsWith(QLatin1Char('#'))))
+            lastInGroup = i;
     }
+    if (lastInGroup < 0)
+        return false;
 
-    // Written to a temporary file and renamed over the old one only when
-    // complete, so a crash or a full disk leaves the old entry whole. No
-    // direct write fallback: in a folder we may not write to, we fail
-    // instead of truncating the entry in place.
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qWarning() << "Cannot write" << path << file.errorString();
-        return false;
+    if (lastHidden >= 0) {
+        const EntryLine &line = lines.at(lastHidden);
+        *edited = bytes.left(line.begin) + hiddenLine + bytes.mid(line.textEnd);
+        return true;
     }
-    // The new file keeps the old one's mode bits exactly. QSaveFile copies
-    // them through QFile::permissions(), which folds what the caller may do
-    // into the owner bits (0641 comes back 0741 for root).
-    struct stat old;
-    if (stat(QFile::encodeName(target).constData(), &old) == 0)
-        fchmod(file.handle(), old.st_mode & 07777);
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    if (!group.isEmpty())
-        stream << '[' << group << "]\n";
-    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-        const QString value = it.value().type() == QVariant::Bool
-            ? QString::fromLatin1(it.value().toBool() ? "true" : "false")
-            : it.value().toString();
-        stream << it.key() << '=' << value << '\n';
+    // Added after the group's last key, before any comment or blank line
+    // that leads into the next group.
+    const EntryLine &after = lines.at(lastInGroup);
+    QByteArray lineBreak = bytes.mid(after.textEnd, after.end - after.textEnd);
+    *edited = bytes.left(after.end);
+    if (lineBreak.isEmpty()) {
+        // The file ends without a line break: keep it that way.
+        const EntryLine &first = lines.constFirst();
+        const QByteArray fileBreak = bytes.mid(first.textEnd, first.end - first.textEnd);
+        *edited += fileBreak.isEmpty() ? QByteArrayLiteral("\n") : fileBreak;
     }
-    stream.flush();
-    if (stream.status() != QTextStream::Ok || !file.commit()) {
-        qWarning() << "Cannot write" << path << file.errorString();
-        return false;
-    }
+    *edited += hiddenLine + lineBreak + bytes.mid(after.end);
     return true;
 }
 

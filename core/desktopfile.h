@@ -1,13 +1,19 @@
 #pragma once
 
+#include "core/safefile.h"
+
 #include <QFileInfo>
 #include <QMap>
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 // One desktop entry file, for one short operation: read its name, icon and
-// autostart state, switch it, or copy it. Reads and rewrites both go through
-// our own parse of the main group (readGroup), never through QSettings.
+// autostart state, switch it, or copy it. Values come from our own parse of
+// the main group (readGroup), never from QSettings, and only regular files
+// of at most SafeFile::maxEntrySize bytes are read. Changes edit the bytes
+// of the file: only the main group's "Hidden" line changes or is added.
 class DesktopFile
 {
 public:
@@ -19,21 +25,30 @@ public:
     QString getName() const;
     QString getIcon() const;
     bool isStartup() const;
-    // Rewrites the file with "Hidden" = !enabled. False when it could not be
-    // written; the file is then unchanged.
+    // Whether the entry is meant for a session of one of these desktops
+    // (XDG_CURRENT_DESKTOP): OnlyShowIn, NotShowIn and TryExec.
+    bool appliesTo(const QStringList &desktops) const;
+    // Sets "Hidden" = !enabled. A link is replaced by a regular file (its
+    // target is never written). False when the file could not be read or
+    // written; it is then unchanged.
     bool setStartup(bool enabled);
-    // Writes the main group with "Hidden" = false to target.
-    bool copyTo(const QString &target) const;
+    // Writes this file's bytes with "Hidden" = false to target.
+    bool copyTo(const QString &target, SafeFile::Existing existing) const;
 
     static Group readGroup(const QString &path, const QString &group);
-    static bool writeGroup(const Group &map, const QString &path, const QString &group);
+    static Group parseGroup(const QByteArray &bytes, const QString &group);
+    // The bytes with the main group's last "Hidden" line set to hidden, or
+    // with one added after the group's last key; false without a main group.
+    static bool withHidden(const QByteArray &bytes, bool hidden, QByteArray *edited);
 
     // A new autostart entry for a program or script.
     static QString programEntryText(const QFileInfo &file);
     static QString programEntryPath(const QString &autostartDir, const QFileInfo &file);
 
 private:
-    Group mainGroupValues() const;
+    const Group &mainGroupValues() const;
 
     QString m_path;
+    // Read once per object, so that one operation sees one version of the file.
+    mutable std::optional<Group> m_group;
 };

@@ -1,9 +1,10 @@
 #include "core/installedappinfo.h"
 
+#include "core/desktopfile.h"
+
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDebug>
-#include <QSettings>
 
 void InstalledAppInfo::registerMetaTypes()
 {
@@ -27,20 +28,6 @@ InstalledAppInfoList InstalledAppInfo::listFromReply(const QDBusMessage &reply)
     return qdbus_cast<InstalledAppInfoList>(reply.arguments().constFirst());
 }
 
-namespace {
-
-// QSettings reads "a, b" as a list; a desktop name with a comma is still one
-// name.
-QString textValue(const QSettings &settings, const QString &key)
-{
-    const QVariant value = settings.value(key);
-    if (value.userType() == QMetaType::QStringList)
-        return value.toStringList().join(QStringLiteral(", "));
-    return value.toString();
-}
-
-} // namespace
-
 InstalledAppInfo &InstalledAppInfo::loadDesktopInfo()
 {
     if (!displayName.isEmpty() || !iconName.isEmpty())
@@ -50,12 +37,11 @@ InstalledAppInfo &InstalledAppInfo::loadDesktopInfo()
         iconName = id;
         return *this;
     }
-    QSettings desktop(desktopFile, QSettings::IniFormat);
-    desktop.setIniCodec("UTF-8");
-    displayName = textValue(desktop, QStringLiteral("Desktop Entry/Name[zh_CN]"));
-    if (displayName.isEmpty())
-        displayName = textValue(desktop, QStringLiteral("Desktop Entry/Name"));
-    iconName = textValue(desktop, QStringLiteral("Desktop Entry/Icon"));
+    // The path comes from the daemon: read it the safe way, as an entry of
+    // our own autostart folder would be.
+    const DesktopFile desktop(desktopFile);
+    displayName = desktop.getName();
+    iconName = desktop.getIcon();
     return *this;
 }
 

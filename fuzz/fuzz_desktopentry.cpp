@@ -1,5 +1,5 @@
-// Desktop entry files: the settings view that reads name, icon and state,
-// and our own line parser and writer that switch entries on and off.
+// Desktop entry files: our own line parser that reads name, icon and state,
+// and the byte editor that switches entries on and off.
 #include "core/desktopfile.h"
 #include "core/installedappinfo.h"
 #include "fuzz/fuzzsupport.h"
@@ -32,19 +32,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     DesktopFile::readGroup(path, QString());
 
-    // Switching rebuilds the file from our parse of it: what we write must
-    // parse back to the same group, or every switch would lose keys.
-    const DesktopFile::Group group = DesktopFile::readGroup(path, mainGroup);
-    const QString copy = FuzzSupport::filePath(QStringLiteral("copy.desktop"));
-    if (!DesktopFile::writeGroup(group, copy, mainGroup))
-        FuzzSupport::fail("cannot write", copy);
-    if (DesktopFile::readGroup(copy, mainGroup) != group)
-        FuzzSupport::fail("the rewritten group reads back differently");
+    // A switch edits the bytes: only the main group's "Hidden" line may
+    // change, nothing else of the file.
+    const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
+    const DesktopFile::Group group = DesktopFile::parseGroup(bytes, mainGroup);
+    QByteArray off;
+    if (!DesktopFile::withHidden(bytes, true, &off))
+        return 0;
+    DesktopFile::Group expected = group;
+    expected.insert(QStringLiteral("Hidden"), QStringLiteral("true"));
+    if (DesktopFile::parseGroup(off, mainGroup) != expected)
+        FuzzSupport::fail("switching off changed more than the Hidden value");
+    QByteArray on;
+    if (!DesktopFile::withHidden(off, false, &on))
+        FuzzSupport::fail("a switched-off entry lost its main group");
+    expected.insert(QStringLiteral("Hidden"), QStringLiteral("false"));
+    if (DesktopFile::parseGroup(on, mainGroup) != expected)
+        FuzzSupport::fail("switching on changed more than the Hidden value");
+    // Off again gives the first switch's bytes.
+    QByteArray again;
+    DesktopFile::withHidden(on, true, &again);
+    if (again != off)
+        FuzzSupport::fail("switching is not its own inverse");
 
-    // And a switched-off entry must read as switched off.
+    // And the file written by a switch reads as switched off.
+    const QString copy = FuzzSupport::filePath(QStringLiteral("copy.desktop"));
     {
-        DesktopFile entry(path);
-        if (!entry.copyTo(copy))
+        const DesktopFile entry(path);
+        if (!entry.copyTo(copy, SafeFile::Existing::Replace))
             FuzzSupport::fail("cannot write", copy);
     }
     {

@@ -40,6 +40,10 @@ export TMPDIR="$root/tmp"
 export TIDVARN_TEST_ROOT="$root"
 # Empty XDG variables make DTK crash at start; unset ones take the defaults.
 unset XDG_DATA_HOME XDG_CACHE_HOME XDG_DATA_DIRS XDG_CONFIG_DIRS
+# System-wide configuration (autostart entries among others) comes from the
+# test's own folder, never from the machine's /etc/xdg.
+mkdir -p "$root/xdg"
+export XDG_CONFIG_DIRS="$root/xdg"
 unset DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
 export LC_ALL=C.UTF-8

@@ -32,5 +32,11 @@ QByteArray StandInProcess::stop()
             m_process.kill();
         m_process.waitForFinished();
     }
-    return m_process.readAll();
+    return output();
+}
+
+QByteArray StandInProcess::output()
+{
+    m_output += m_process.readAll();
+    return m_output;
 }

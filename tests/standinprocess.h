@@ -15,7 +15,10 @@ public:
     bool start(const QStringList &arguments, const QString &serviceName);
     // Ends it with SIGTERM and returns what it printed.
     QByteArray stop();
+    // What it has printed so far.
+    QByteArray output();
 
 private:
     QProcess m_process;
+    QByteArray m_output;
 };

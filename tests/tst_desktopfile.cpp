@@ -10,7 +10,11 @@
 #include <QTextCodec>
 #include <QtTest>
 
+#include <cstring>
+
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 namespace {
 
@@ -103,12 +107,17 @@ private slots:
     void readGroup_data();
     void readGroup();
     void readGroupOfEmptyPathIsEmpty();
-    void writeGroupWritesHeaderAndSortedKeys();
+    void hostileFilesReadAsEmpty_data();
+    void hostileFilesReadAsEmpty();
 
-    void setStartupKeepsOnlyTheSortedMainGroup();
-    void copyToWritesEnabledMainGroupAndLeavesSource();
-    void copyToOfUnreadableSourceWritesHeaderAndHidden_data();
-    void copyToOfUnreadableSourceWritesHeaderAndHidden();
+    void switchChangesOnlyTheHiddenLine_data();
+    void switchChangesOnlyTheHiddenLine();
+    void switchOfFileWithoutMainGroupFails();
+    void appliesTo_data();
+    void appliesTo();
+    void copyToKeepsTheWholeFileEnabled();
+    void copyToOfUnreadableSourceWritesNothing_data();
+    void copyToOfUnreadableSourceWritesNothing();
 
     void programEntryPath_data();
     void programEntryPath();
@@ -121,8 +130,8 @@ private slots:
     void failedRewriteOnFullDiskKeepsEntry();
     void rewriteKeepsPermissionBits_data();
     void rewriteKeepsPermissionBits();
-    void rewriteOfLinkChangesItsTarget();
-    void rewriteOfDanglingLinkCreatesNothing();
+    void switchOfLinkReplacesTheLinkNotItsTarget();
+    void switchOfDanglingLinkCreatesNothing();
 
     void rewriteKeepsUtf8UnderOtherLocaleCodec_data();
     void rewriteKeepsUtf8UnderOtherLocaleCodec();
@@ -288,85 +297,227 @@ void TestDesktopFile::readGroupOfEmptyPathIsEmpty()
     QVERIFY(DesktopFile::readGroup(m_dir, QString()).isEmpty());
 }
 
-void TestDesktopFile::writeGroupWritesHeaderAndSortedKeys()
+// Things another program or user may put where an entry is expected: none
+// may block, grow the process, or be read.
+void TestDesktopFile::hostileFilesReadAsEmpty_data()
 {
-    DesktopFile::Group map;
-    map.insert("Type", "Application");
-    map.insert("name", "lower case sorts last");
-    map.insert("Name[zh_CN]", QString::fromUtf8("\xe5\x90\x8d"));
-    map.insert("Name", "Foo");
-    map.insert("Hidden", true);
-    map.insert("Terminal", false);
-    map.insert("Comment", "");
-    const QString path = m_dir + "/out.desktop";
-    writeBytes(path, "old content that is longer than the new one\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n");
-
-    QVERIFY(DesktopFile::writeGroup(map, path, "Desktop Entry"));
-    QCOMPARE(readBytes(path),
-             QByteArray("[Desktop Entry]\nComment=\nHidden=true\nName=Foo\nName[zh_CN]=\xe5\x90\x8d\n"
-                        "Terminal=false\nType=Application\nname=lower case sorts last\n"));
-
-    QVERIFY(DesktopFile::writeGroup({{"A", "1"}}, path, QString()));
-    QCOMPARE(readBytes(path), QByteArray("A=1\n"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Cannot write"));
-    QVERIFY(!DesktopFile::writeGroup(map, m_dir + "/no/such/folder/out.desktop", "Desktop Entry"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Cannot write"));
-    QVERIFY(!DesktopFile::writeGroup(map, m_dir, "Desktop Entry"));
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to a FIFO") << "link to fifo";
+    QTest::newRow("link to /dev/zero") << "link to /dev/zero";
+    QTest::newRow("socket") << "socket";
+    QTest::newRow("2 MiB file") << "big";
+    QTest::newRow("folder") << "folder";
 }
 
-void TestDesktopFile::setStartupKeepsOnlyTheSortedMainGroup()
+void TestDesktopFile::hostileFilesReadAsEmpty()
 {
-    const QString path = m_dir + "/editor.desktop";
-    writeBytes(path, twoGroups);
+    QFETCH(QString, kind);
+    const QString path = m_dir + "/x.desktop";
+    const QByteArray native = QFile::encodeName(path);
+    const QByteArray fifo = QFile::encodeName(m_dir + "/fifo");
+    if (kind == "fifo") {
+        QCOMPARE(mkfifo(native.constData(), 0644), 0);
+    } else if (kind == "link to fifo") {
+        QCOMPARE(mkfifo(fifo.constData(), 0644), 0);
+        QVERIFY(QFile::link(m_dir + "/fifo", path));
+    } else if (kind == "link to /dev/zero") {
+        QVERIFY(QFile::link("/dev/zero", path));
+    } else if (kind == "socket") {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(native.size()) < sizeof(address.sun_path));
+        strcpy(address.sun_path, native.constData());
+        QCOMPARE(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+        QCOMPARE(listen(fd, 1), 0);
+    } else if (kind == "big") {
+        writeBytes(path, "[Desktop Entry]\nName=Big\nComment=" + QByteArray(2 * 1024 * 1024, 'x') + "\n");
+    } else {
+        QVERIFY(QDir().mkpath(path));
+    }
+
+    DesktopFile entry(path);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Skipping .*/x.desktop: "));
+    QCOMPARE(entry.getName(), "");
+    QVERIFY(entry.isStartup());
+    QVERIFY(!entry.setStartup(false));
+    QVERIFY(DesktopFile::readGroup(path, "Desktop Entry").isEmpty());
+    QVERIFY(!entry.copyTo(m_dir + "/copy.desktop", SafeFile::Existing::Keep));
+    QVERIFY(!QFileInfo::exists(m_dir + "/copy.desktop"));
+}
+
+// A switch edits the file's bytes: only the main group's "Hidden" line
+// changes, or one is added after the group's last key.
+void TestDesktopFile::switchChangesOnlyTheHiddenLine_data()
+{
+    QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<QByteArray>("off");
+    QTest::addColumn<QByteArray>("on");
+    const QByteArray commented = "# written by hand\n"
+                                 "[Desktop Entry]\n"
+                                 "Type=Application\n"
+                                 "Name=Editor\n"
+                                 "Name[zh_CN]=\xe6\x96\x87\xe6\x9c\xac\xe7\xbc\x96\xe8\xbe\x91\xe5\x99\xa8\n"
+                                 "\n"
+                                 "# the command\n"
+                                 "Exec=editor %U\n"
+                                 "Hidden=%1\n"
+                                 "X-Vendor-Key=kept\n"
+                                 "[Desktop Action new]\n"
+                                 "Name=New Window\n"
+                                 "Exec=editor --new\n";
+    QTest::newRow("comments, localized keys and an action")
+        << QByteArray(commented).replace("%1", "false") << QByteArray(commented).replace("%1", "true")
+        << QByteArray(commented).replace("%1", "false");
+    QTest::newRow("added after the last key, before the next group's comment")
+        << QByteArray("[Desktop Entry]\nName=Foo\nExec=foo\n\n# actions\n[Desktop Action x]\nName=X\nHidden=true\n")
+        << QByteArray("[Desktop Entry]\nName=Foo\nExec=foo\nHidden=true\n\n# actions\n[Desktop Action x]\nName=X\n"
+                      "Hidden=true\n")
+        << QByteArray("[Desktop Entry]\nName=Foo\nExec=foo\nHidden=false\n\n# actions\n[Desktop Action x]\nName=X\n"
+                      "Hidden=true\n");
+    QTest::newRow("already off: not written")
+        << QByteArray("[Desktop Entry]\nHidden=true\nName=Foo\n") << QByteArray("[Desktop Entry]\nHidden=true\nName=Foo\n")
+        << QByteArray("[Desktop Entry]\nHidden=false\nName=Foo\n");
+    QTest::newRow("CRLF line breaks")
+        << QByteArray("[Desktop Entry]\r\nName=Foo\r\nExec=foo\r\n")
+        << QByteArray("[Desktop Entry]\r\nName=Foo\r\nExec=foo\r\nHidden=true\r\n")
+        << QByteArray("[Desktop Entry]\r\nName=Foo\r\nExec=foo\r\nHidden=false\r\n");
+    QTest::newRow("no line break at the end")
+        << QByteArray("[Desktop Entry]\nName=Foo") << QByteArray("[Desktop Entry]\nName=Foo\nHidden=true")
+        << QByteArray("[Desktop Entry]\nName=Foo\nHidden=false");
+    QTest::newRow("odd bytes, a NUL and a commented-out Hidden stay")
+        << QByteArrayLiteral("[Desktop Entry]\nName=Foo\xff\xfe\nComment=a\0b\n  Hidden = 0 \n#Hidden=x\n")
+        << QByteArrayLiteral("[Desktop Entry]\nName=Foo\xff\xfe\nComment=a\0b\nHidden=true\n#Hidden=x\n")
+        << QByteArrayLiteral("[Desktop Entry]\nName=Foo\xff\xfe\nComment=a\0b\nHidden=false\n#Hidden=x\n");
+    QTest::newRow("duplicate Hidden: the later one counts")
+        << QByteArray("[Desktop Entry]\nHidden=true\nName=Foo\nHidden=false\n")
+        << QByteArray("[Desktop Entry]\nHidden=true\nName=Foo\nHidden=true\n")
+        << QByteArray("[Desktop Entry]\nHidden=true\nName=Foo\nHidden=false\n");
+    QTest::newRow("main group after another group")
+        << QByteArray("[Desktop Action a]\nName=A\n[Desktop Entry]\nName=Foo\n")
+        << QByteArray("[Desktop Action a]\nName=A\n[Desktop Entry]\nName=Foo\nHidden=true\n")
+        << QByteArray("[Desktop Action a]\nName=A\n[Desktop Entry]\nName=Foo\nHidden=false\n");
+    QTest::newRow("main group without keys")
+        << QByteArray("[Desktop Entry]\n# nothing yet\n[Other]\nx=1\n")
+        << QByteArray("[Desktop Entry]\nHidden=true\n# nothing yet\n[Other]\nx=1\n")
+        << QByteArray("[Desktop Entry]\nHidden=false\n# nothing yet\n[Other]\nx=1\n");
+}
+
+void TestDesktopFile::switchChangesOnlyTheHiddenLine()
+{
+    QFETCH(QByteArray, original);
+    QFETCH(QByteArray, off);
+    QFETCH(QByteArray, on);
+    const QString path = m_dir + "/entry.desktop";
+    writeBytes(path, original);
+    const QString name = DesktopFile(path).getName();
 
     DesktopFile file(path);
-    QVERIFY(file.isStartup());
     QVERIFY(file.setStartup(false));
-    QCOMPARE(readBytes(path),
-             QByteArray("[Desktop Entry]\nExec=editor %U\nHidden=true\nIcon=accessories-text-editor\n"
-                        "Name=Editor\nType=Application\n"));
+    QCOMPARE(readBytes(path), off);
     QVERIFY(!file.isStartup());
+    QVERIFY(!DesktopFile(path).isStartup());
+    QCOMPARE(DesktopFile(path).getName(), name);
 
-    QVERIFY(file.setStartup(true));
-    QCOMPARE(readBytes(path),
-             QByteArray("[Desktop Entry]\nExec=editor %U\nHidden=false\nIcon=accessories-text-editor\n"
-                        "Name=Editor\nType=Application\n"));
-    QVERIFY(file.isStartup());
-    // No temporary or lock file is left beside the entry.
+    QVERIFY(DesktopFile(path).setStartup(true));
+    QCOMPARE(readBytes(path), on);
+    QVERIFY(DesktopFile(path).isStartup());
+    // No temporary file is left beside the entry.
     QCOMPARE(QDir(m_dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{"editor.desktop"});
+             QStringList{"entry.desktop"});
 }
 
-void TestDesktopFile::copyToWritesEnabledMainGroupAndLeavesSource()
+void TestDesktopFile::switchOfFileWithoutMainGroupFails()
+{
+    const QString path = m_dir + "/entry.desktop";
+    const QByteArray content = "Name=Foo\n[Desktop Action x]\nName=X\n";
+    writeBytes(path, content);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no \\[Desktop Entry\\] group"));
+    QVERIFY(!DesktopFile(path).setStartup(false));
+    QCOMPARE(readBytes(path), content);
+}
+
+void TestDesktopFile::appliesTo_data()
+{
+    QTest::addColumn<QByteArray>("keys");
+    QTest::addColumn<QStringList>("desktops");
+    QTest::addColumn<bool>("applies");
+    QTest::newRow("no conditions") << QByteArray() << QStringList{"Deepin"} << true;
+    QTest::newRow("OnlyShowIn other desktops") << QByteArray("OnlyShowIn=GNOME;KDE;") << QStringList{"Deepin"} << false;
+    QTest::newRow("OnlyShowIn ours") << QByteArray("OnlyShowIn=GNOME;Deepin;") << QStringList{"Deepin"} << true;
+    QTest::newRow("OnlyShowIn one of ours") << QByteArray("OnlyShowIn=GNOME;") << QStringList{"ubuntu", "GNOME"} << true;
+    QTest::newRow("OnlyShowIn, no desktop known") << QByteArray("OnlyShowIn=GNOME;") << QStringList{} << false;
+    QTest::newRow("OnlyShowIn is case-sensitive") << QByteArray("OnlyShowIn=deepin;") << QStringList{"Deepin"} << false;
+    QTest::newRow("NotShowIn ours") << QByteArray("NotShowIn=KDE;Deepin;") << QStringList{"Deepin"} << false;
+    QTest::newRow("NotShowIn others") << QByteArray("NotShowIn=KDE;") << QStringList{"Deepin"} << true;
+    QTest::newRow("TryExec absolute, executable") << QByteArray("TryExec=/bin/sh") << QStringList{} << true;
+    QTest::newRow("TryExec absolute, missing") << QByteArray("TryExec=/no/such/program") << QStringList{} << false;
+    QTest::newRow("TryExec not executable") << QByteArray("TryExec=/etc/passwd") << QStringList{} << false;
+    QTest::newRow("TryExec in PATH") << QByteArray("TryExec=sh") << QStringList{} << true;
+    QTest::newRow("TryExec not in PATH") << QByteArray("TryExec=no-such-program-here") << QStringList{} << false;
+    QTest::newRow("other group's conditions") << QByteArray("[Desktop Action x]\nOnlyShowIn=KDE;") << QStringList{}
+                                              << true;
+}
+
+void TestDesktopFile::appliesTo()
+{
+    QFETCH(QByteArray, keys);
+    QFETCH(QStringList, desktops);
+    QFETCH(bool, applies);
+    const QString path = m_dir + "/entry.desktop";
+    writeBytes(path, "[Desktop Entry]\nName=Foo\nExec=foo\n" + keys + "\n");
+    QCOMPARE(DesktopFile(path).appliesTo(desktops), applies);
+}
+
+void TestDesktopFile::copyToKeepsTheWholeFileEnabled()
 {
     const QString source = m_dir + "/source.desktop";
     QByteArray disabled = twoGroups;
     disabled.replace("Hidden=false", "Hidden=true");
     writeBytes(source, disabled);
     const QString target = m_dir + "/autostart/editor.desktop";
-    writeBytes(target, "[Desktop Entry]\nName=Old\nX-Old-Key=stays not\nHidden=true\n");
+    const QByteArray old = "[Desktop Entry]\nName=Old\nHidden=true\n";
+    writeBytes(target, old);
 
-    QVERIFY(DesktopFile(source).copyTo(target));
-    QCOMPARE(readBytes(target),
-             QByteArray("[Desktop Entry]\nExec=editor %U\nHidden=false\nIcon=accessories-text-editor\n"
-                        "Name=Editor\nType=Application\n"));
+    // An existing entry is replaced only when asked to.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Cannot write .*File exists"));
+    QVERIFY(!DesktopFile(source).copyTo(target, SafeFile::Existing::Keep));
+    QCOMPARE(readBytes(target), old);
+    QVERIFY(DesktopFile(source).copyTo(target, SafeFile::Existing::Replace));
+    QCOMPARE(readBytes(target), twoGroups);
     QCOMPARE(readBytes(source), disabled);
+
+    // A link at the target is replaced; what it points to is not written.
+    const QString elsewhere = m_dir + "/elsewhere.desktop";
+    writeBytes(elsewhere, old);
+    QVERIFY(QFile::remove(target));
+    QVERIFY(QFile::link(elsewhere, target));
+    QVERIFY(DesktopFile(source).copyTo(target, SafeFile::Existing::Replace));
+    QVERIFY(!QFileInfo(target).isSymLink());
+    QCOMPARE(readBytes(target), twoGroups);
+    QCOMPARE(readBytes(elsewhere), old);
 }
 
-void TestDesktopFile::copyToOfUnreadableSourceWritesHeaderAndHidden_data()
+void TestDesktopFile::copyToOfUnreadableSourceWritesNothing_data()
 {
     QTest::addColumn<QString>("source");
     QTest::newRow("missing") << "missing.desktop";
     QTest::newRow("folder") << "folder.desktop";
+    QTest::newRow("FIFO") << "fifo.desktop";
+    QTest::newRow("no main group") << "other.desktop";
 }
 
-void TestDesktopFile::copyToOfUnreadableSourceWritesHeaderAndHidden()
+void TestDesktopFile::copyToOfUnreadableSourceWritesNothing()
 {
     QFETCH(QString, source);
     QVERIFY(QDir().mkpath(m_dir + "/folder.desktop"));
+    QCOMPARE(mkfifo(QFile::encodeName(m_dir + "/fifo.desktop").constData(), 0644), 0);
+    writeBytes(m_dir + "/other.desktop", "[Desktop Action x]\nName=X\n");
     const QString target = m_dir + "/copy.desktop";
-    QVERIFY(DesktopFile(m_dir + '/' + source).copyTo(target));
-    QCOMPARE(readBytes(target), QByteArray("[Desktop Entry]\nHidden=false\n"));
+    QVERIFY(!DesktopFile(m_dir + '/' + source).copyTo(target, SafeFile::Existing::Replace));
+    QVERIFY(!QFileInfo::exists(target));
 }
 
 void TestDesktopFile::programEntryPath_data()
@@ -452,6 +603,10 @@ void TestDesktopFile::failedRewriteInReadOnlyFolderKeepsEntry()
     writeBytes(copyTarget, chinese);
     const QString source = m_dir + "/source.desktop";
     writeBytes(source, "[Desktop Entry]\nName=Source\n");
+    // A linked entry whose target could be written: it must not be.
+    const QString target = m_dir + "/target.desktop";
+    writeBytes(target, twoGroups);
+    QVERIFY(QFile::link(target, folder + "/linked.desktop"));
 
     Mount mount(folder);
     QVERIFY(run("mount", {"--bind", folder, folder}));
@@ -462,8 +617,11 @@ void TestDesktopFile::failedRewriteInReadOnlyFolderKeepsEntry()
     QVERIFY(!DesktopFile(path).setStartup(false));
     QCOMPARE(readBytes(path), twoGroups);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Cannot write"));
-    QVERIFY(!DesktopFile(source).copyTo(copyTarget));
+    QVERIFY(!DesktopFile(source).copyTo(copyTarget, SafeFile::Existing::Replace));
     QCOMPARE(readBytes(copyTarget), chinese);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Cannot write"));
+    QVERIFY(!DesktopFile(folder + "/linked.desktop").setStartup(false));
+    QCOMPARE(readBytes(target), twoGroups);
 }
 
 void TestDesktopFile::failedRewriteOnFullDiskKeepsEntry()
@@ -522,7 +680,10 @@ void TestDesktopFile::rewriteKeepsPermissionBits()
     QCOMPARE(DesktopFile::readGroup(path, "Desktop Entry").value("Hidden").toString(), "true");
 }
 
-void TestDesktopFile::rewriteOfLinkChangesItsTarget()
+// Users often link an autostart entry to the application's own entry: a
+// switch turns the link into a file of the user's, the target stays as it
+// was. Deleting the entry removes the link only.
+void TestDesktopFile::switchOfLinkReplacesTheLinkNotItsTarget()
 {
     const QString real = m_dir + "/elsewhere/editor.desktop";
     const QString link = m_dir + "/autostart/editor.desktop";
@@ -531,25 +692,27 @@ void TestDesktopFile::rewriteOfLinkChangesItsTarget()
     QVERIFY(QFile::link("../elsewhere/editor.desktop", link));
 
     QVERIFY(DesktopFile(link).setStartup(false));
-    QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(QFileInfo(link).symLinkTarget(), real);
-    QVERIFY(readBytes(real).contains("\nHidden=true\n"));
-    QVERIFY(!readBytes(real).contains("[Desktop Action new]"));
+    QVERIFY(!QFileInfo(link).isSymLink());
+    QCOMPARE(readBytes(link), QByteArray(twoGroups).replace("Hidden=false", "Hidden=true"));
+    QCOMPARE(readBytes(real), twoGroups);
     QCOMPARE(QDir(m_dir + "/autostart").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"editor.desktop"});
+
+    const QString second = m_dir + "/autostart/second.desktop";
+    QVERIFY(QFile::link(real, second));
+    QVERIFY(QFile::remove(second));
+    QCOMPARE(readBytes(real), twoGroups);
 }
 
-void TestDesktopFile::rewriteOfDanglingLinkCreatesNothing()
+void TestDesktopFile::switchOfDanglingLinkCreatesNothing()
 {
     const QString link = m_dir + "/autostart/gone.desktop";
     QVERIFY(QDir().mkpath(m_dir + "/autostart"));
     QVERIFY(QDir().mkpath(m_dir + "/elsewhere"));
     QVERIFY(QFile::link(m_dir + "/elsewhere/gone.desktop", link));
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("dangling link"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Cannot switch .*cannot be read"));
     QVERIFY(!DesktopFile(link).setStartup(false));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("dangling link"));
-    QVERIFY(!DesktopFile(link).copyTo(link));
     QCOMPARE(QDir(m_dir + "/elsewhere").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
     QVERIFY(QFileInfo(link).isSymLink());
@@ -576,22 +739,13 @@ void TestDesktopFile::rewriteKeepsUtf8UnderOtherLocaleCodec()
     DesktopFile file(path);
     QCOMPARE(file.getName(), QString::fromUtf8("\xe6\x96\x87\xe6\x9c\xac\xe7\xbc\x96\xe8\xbe\x91\xe5\x99\xa8"));
 
-    const QByteArray sorted = "[Desktop Entry]\n"
-                              "Comment[zh_CN]=\xe7\xbc\x96\xe8\xbe\x91\xe6\x96\x87\xe6\x9c\xac\n"
-                              "Exec=editor\n"
-                              "Hidden=%1\n"
-                              "Name=Text Editor\n"
-                              "Name[zh_CN]=\xe6\x96\x87\xe6\x9c\xac\xe7\xbc\x96\xe8\xbe\x91\xe5\x99\xa8\n";
+    const QByteArray switched = QByteArray(chinese) + "Hidden=%1\n";
     QVERIFY(file.setStartup(false));
-    QCOMPARE(readBytes(path), QByteArray(sorted).replace("%1", "true"));
+    QCOMPARE(readBytes(path), QByteArray(switched).replace("%1", "true"));
     QVERIFY(file.setStartup(true));
-    QCOMPARE(readBytes(path), QByteArray(sorted).replace("%1", "false"));
-    QVERIFY(file.copyTo(m_dir + "/copy.desktop"));
-    QCOMPARE(readBytes(m_dir + "/copy.desktop"), QByteArray(sorted).replace("%1", "false"));
-
-    // Text that never was in a file is written as UTF-8 too.
-    QVERIFY(DesktopFile::writeGroup({{"Name", QString::fromUtf8("\xe5\x90\x8d")}}, path, "Desktop Entry"));
-    QCOMPARE(readBytes(path), QByteArray("[Desktop Entry]\nName=\xe5\x90\x8d\n"));
+    QCOMPARE(readBytes(path), QByteArray(switched).replace("%1", "false"));
+    QVERIFY(file.copyTo(m_dir + "/copy.desktop", SafeFile::Existing::Keep));
+    QCOMPARE(readBytes(m_dir + "/copy.desktop"), QByteArray(switched).replace("%1", "false"));
 }
 
 QTEST_GUILESS_MAIN(TestDesktopFile)

@@ -2,6 +2,7 @@
 // dialog against our launcher stand-in and the start manager's signal.
 #include "app/application.h"
 #include "app/stylemanager.h"
+#include "core/desktopfile.h"
 #include "pages/startup/applistdialog.h"
 #include "pages/startup/startupapp.h"
 #include "pages/startup/startupappspage.h"
@@ -21,13 +22,55 @@ DWIDGET_USE_NAMESPACE
 #include <QMimeData>
 #include <QPushButton>
 #include <QTextCodec>
+#include <QScrollBar>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include "testfiles.h"
 
 namespace {
 
 const QString fixtures = QStringLiteral(TIDVARN_SOURCE_DIR "/tests/fixtures");
+
+// Answers the message boxes that open, in order: records each one as
+// "title|text|buttons" and presses the button named by the next answer
+// (the first button when no answer is left).
+class MessageBoxes : public QObject
+{
+public:
+    explicit MessageBoxes(QStringList answers = {}) : m_answers(std::move(answers)) { startTimer(50); }
+    QStringList seen;
+
+protected:
+    void timerEvent(QTimerEvent *) override
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box == m_last)
+            return;
+        m_last = box;
+        QStringList names;
+        for (QAbstractButton *button : box->buttons())
+            names << button->text();
+        names.sort();
+        seen << box->windowTitle() + '|' + box->text() + '|' + names.join(',');
+        QVERIFY(box->textFormat() == Qt::PlainText);
+        const QString answer = m_answers.isEmpty() ? names.constFirst() : m_answers.takeFirst();
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == answer)
+                button->click();
+        }
+    }
+
+private:
+    QStringList m_answers;
+    QPointer<QMessageBox> m_last;
+};
+
+QByteArray entry(const QByteArray &name, const QByteArray &extra = QByteArray())
+{
+    return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=/usr/bin/true\n" + extra;
+}
 
 } // namespace
 
@@ -39,11 +82,17 @@ private slots:
     void cleanup();
     void emptyFolderShowsTheEmptyView();
     void listsNamedEntriesSortedIgnoringCase();
-    void switchRewritesTheEntryKeepingItsChineseName();
+    void namesAreShownAsPlainText();
+    void switchChangesOnlyHiddenAndKeepsTheList();
+    void systemEntriesAreSwitchedThroughAUserFile();
     void deleteRemovesTheFileAndReloads();
     void drop_data();
     void drop();
+    void addOverAnExistingEntryAsks_data();
+    void addOverAnExistingEntryAsks();
+    void failedAddIsReported();
     void dialogListsLauncherAppsAndAddsThePickedOne();
+    void dialogOfHungLauncherShowsTheEmptyView();
     void startManagerSignalReloads();
 
 private:
@@ -52,9 +101,11 @@ private:
     QListWidget *list() const { return m_page->findChild<QListWidget *>("listWidgetStartup"); }
     StartupApp *row(int i) const { return qobject_cast<StartupApp *>(list()->itemWidget(list()->item(i))); }
     QString rowName(int i) const { return row(i)->findChild<QLabel *>("lblStartupAppName")->text(); }
-    QString messageAfterDrop(const QString &path);
+    QCheckBox *rowSwitch(int i) const { return row(i)->findChild<QCheckBox *>("checkStartup"); }
+    void dropFile(const QString &path);
 
     QString m_autostart;
+    QString m_systemAutostart;
     StartupAppsPage *m_page = nullptr;
 };
 
@@ -63,6 +114,11 @@ void TestStartupAppsPage::init()
     m_autostart = QStandardPaths::writableLocation(QStandardPaths::ConfigLocation) + "/autostart";
     QVERIFY(m_autostart.startsWith(qEnvironmentVariable("TIDVARN_TEST_ROOT")));
     QDir(m_autostart).removeRecursively();
+    // The test's own system folder, never the machine's /etc/xdg.
+    m_systemAutostart = qEnvironmentVariable("XDG_CONFIG_DIRS") + "/autostart";
+    QVERIFY(m_systemAutostart.startsWith(qEnvironmentVariable("TIDVARN_TEST_ROOT")));
+    QDir(m_systemAutostart).removeRecursively();
+    QDir(QDir::temp().filePath("drops")).removeRecursively();
 }
 
 void TestStartupAppsPage::createPage()
@@ -99,6 +155,9 @@ void TestStartupAppsPage::listsNamedEntriesSortedIgnoringCase()
 {
     for (const char *name : {"editor.desktop", "Backup.desktop", "nameless.desktop", "chat.desktop"})
         copyFixture(name);
+    // Entries that must neither block nor be read.
+    QCOMPARE(mkfifo(QFile::encodeName(m_autostart + "/fifo.desktop").constData(), 0644), 0);
+    QVERIFY(QFile::link("/dev/zero", m_autostart + "/zero.desktop"));
     createPage();
     QCOMPARE(list()->count(), 3);
     QCOMPARE(rowName(0), QStringLiteral("backup agent"));
@@ -111,22 +170,101 @@ void TestStartupAppsPage::listsNamedEntriesSortedIgnoringCase()
     QVERIFY(!m_page->findChild<QWidget *>("notFoundWidget")->isVisible());
 }
 
-void TestStartupAppsPage::switchRewritesTheEntryKeepingItsChineseName()
+void TestStartupAppsPage::namesAreShownAsPlainText()
 {
-    copyFixture("editor.desktop");
+    writeFile(m_autostart + "/html.desktop", entry("<img src=\"/dev/zero\"><b>bold</b>"));
     createPage();
-    auto *toggle = row(0)->findChild<QCheckBox *>("checkStartup");
+    auto *label = row(0)->findChild<QLabel *>("lblStartupAppName");
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QCOMPARE(label->text(), QStringLiteral("<img src=\"/dev/zero\"><b>bold</b>"));
+}
+
+// A switch writes only the "Hidden" line, and the list stays as it is: the
+// same rows, scrolled where the user left it, although the folder watch and
+// the start manager both see the write. A change by another program still
+// rebuilds the list.
+void TestStartupAppsPage::switchChangesOnlyHiddenAndKeepsTheList()
+{
+    StandInProcess startManager;
+    QVERIFY(startManager.start({"--startmanager"}, QStringLiteral("com.deepin.SessionManager")));
+    copyFixture("editor.desktop");
+    for (int i = 0; i < 30; ++i)
+        writeFile(m_autostart + QStringLiteral("/z%1.desktop").arg(i, 2, 10, QLatin1Char('0')),
+                  entry("Z " + QByteArray::number(i)));
+    createPage();
+    QCOMPARE(list()->count(), 31);
+    QCOMPARE(rowName(0), QStringLiteral("文本编辑器"));
+
+    const QByteArray original = readAll(m_autostart + "/editor.desktop");
+    QCheckBox *toggle = rowSwitch(0);
     QVERIFY(toggle->isChecked());
     QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(toggle->width() / 2, toggle->height() / 2));
     QVERIFY(!toggle->isChecked());
+    QCOMPARE(readAll(m_autostart + "/editor.desktop"),
+             QByteArray(original).replace("Icon=accessories-text-editor\n",
+                                          "Icon=accessories-text-editor\nHidden=true\n"));
+    QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(toggle->width() / 2, toggle->height() / 2));
+    QCOMPARE(readAll(m_autostart + "/editor.desktop"),
+             QByteArray(original).replace("Icon=accessories-text-editor\n",
+                                          "Icon=accessories-text-editor\nHidden=false\n"));
 
-    const QByteArray text = readAll(m_autostart + "/editor.desktop");
-    QVERIFY2(text.contains("\nHidden=true\n"), text.constData());
-    QVERIFY2(text.contains("\nName[zh_CN]=文本编辑器\n"), text.constData());
-    QVERIFY(!text.contains("Desktop Action"));
+    QScrollBar *scroll = list()->verticalScrollBar();
+    QVERIFY(scroll->maximum() > 0);
+    scroll->setValue(scroll->maximum() / 2);
+    const int position = scroll->value();
+    const int middle = list()->row(list()->itemAt(list()->viewport()->rect().center()));
+    QPointer<StartupApp> switched = row(middle);
+    QCheckBox *middleSwitch = rowSwitch(middle);
+    QTest::mouseClick(middleSwitch, Qt::LeftButton, {}, QPoint(middleSwitch->width() / 2, middleSwitch->height() / 2));
+    QVERIFY(!middleSwitch->isChecked());
+    // The echoes of our own write: the folder watch, then the start manager.
+    QTRY_VERIFY(startManager.output().contains("AutostartChanged modified"));
+    QTest::qWait(300);
+    QVERIFY(switched);
+    QCOMPARE(row(middle), switched.data());
+    QCOMPARE(scroll->value(), position);
+
+    // Another program adds an entry: the list is rebuilt, still scrolled
+    // where it was.
+    writeFile(m_autostart + "/aaa.desktop", entry("Added Elsewhere"));
+    QTRY_COMPARE(list()->count(), 32);
+    QVERIFY(!switched);
+    QCOMPARE(scroll->value(), position);
+}
+
+void TestStartupAppsPage::systemEntriesAreSwitchedThroughAUserFile()
+{
+    const QByteArray system = entry("System Tool", "\n# kept as it is\n[Desktop Action x]\nName=X\n");
+    writeFile(m_systemAutostart + "/system-tool.desktop", system);
+    writeFile(m_systemAutostart + "/kde-only.desktop", entry("KDE Only", "OnlyShowIn=KDE;\n"));
+    writeFile(m_systemAutostart + "/both.desktop", entry("System Both"));
+    writeFile(m_autostart + "/both.desktop", entry("User Both"));
+    writeFile(m_autostart + "/own.desktop", entry("Own"));
+    createPage();
+
+    QCOMPARE(list()->count(), 3);
+    QCOMPARE(rowName(0), QStringLiteral("User Both"));
+    QCOMPARE(rowName(1), QStringLiteral("Own"));
+    QCOMPARE(rowName(2), QStringLiteral("System Tool"));
+    // The delete button only where the file is the user's alone.
+    QVERIFY(row(0)->findChild<QPushButton *>("btnDeleteStartupApp")->isHidden());
+    QVERIFY(!row(1)->findChild<QPushButton *>("btnDeleteStartupApp")->isHidden());
+    QVERIFY(row(2)->findChild<QPushButton *>("btnDeleteStartupApp")->isHidden());
+
+    QPointer<StartupApp> systemRow = row(2);
+    QCheckBox *toggle = rowSwitch(2);
+    QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(toggle->width() / 2, toggle->height() / 2));
+    QVERIFY(!toggle->isChecked());
+    const QByteArray override = readAll(m_autostart + "/system-tool.desktop");
+    QCOMPARE(override, QByteArray(system).replace("Exec=/usr/bin/true\n", "Exec=/usr/bin/true\nHidden=true\n"));
+    QCOMPARE(readAll(m_systemAutostart + "/system-tool.desktop"), system);
 
     QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(toggle->width() / 2, toggle->height() / 2));
-    QVERIFY(readAll(m_autostart + "/editor.desktop").contains("\nHidden=false\n"));
+    QVERIFY(toggle->isChecked());
+    QVERIFY(!QFileInfo::exists(m_autostart + "/system-tool.desktop"));
+    QTest::qWait(300);
+    QVERIFY(systemRow);
+    QCOMPARE(readAll(m_systemAutostart + "/system-tool.desktop"), system);
 }
 
 void TestStartupAppsPage::deleteRemovesTheFileAndReloads()
@@ -139,17 +277,22 @@ void TestStartupAppsPage::deleteRemovesTheFileAndReloads()
     QVERIFY(!QFile::exists(m_autostart + "/chat.desktop"));
     QCOMPARE(list()->count(), 1);
     QCOMPARE(rowName(0), QStringLiteral("文本编辑器"));
+
+    // A linked entry: the link goes, the application's own entry stays.
+    const QString target = QDir::temp().filePath("linked/editor.desktop");
+    writeFile(target, readAll(fixtures + "/startup/editor.desktop"));
+    QVERIFY(QFile::remove(m_autostart + "/editor.desktop"));
+    QVERIFY(QFile::link(target, m_autostart + "/editor.desktop"));
+    QTRY_COMPARE(list()->count(), 1);
+    QTest::mouseClick(row(0)->findChild<QPushButton *>("btnDeleteStartupApp"), Qt::LeftButton);
+    QVERIFY(!QFileInfo(m_autostart + "/editor.desktop").isSymLink());
+    QVERIFY(!QFileInfo::exists(m_autostart + "/editor.desktop"));
+    QCOMPARE(readAll(target), readAll(fixtures + "/startup/editor.desktop"));
+    QCOMPARE(list()->count(), 0);
 }
 
-QString TestStartupAppsPage::messageAfterDrop(const QString &path)
+void TestStartupAppsPage::dropFile(const QString &path)
 {
-    QString message;
-    QTimer::singleShot(200, this, [&message] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            message = box->windowTitle() + '|' + box->text() + '|' + box->buttons().constFirst()->text();
-            box->accept();
-        }
-    });
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(path), QUrl::fromLocalFile(fixtures + "/startup/chat.desktop")});
     // A drop goes to the widget that accepted the drag's entry.
@@ -157,7 +300,6 @@ QString TestStartupAppsPage::messageAfterDrop(const QString &path)
     QApplication::sendEvent(m_page, &enter);
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(m_page, &drop);
-    return message;
 }
 
 void TestStartupAppsPage::drop_data()
@@ -175,6 +317,11 @@ void TestStartupAppsPage::drop_data()
     QTest::newRow("double suffix, not executable")
         << "backup.tar.sh" << false << "" << "提示|文件backup.tar.sh不支持开机自启|确定";
     QTest::newRow("unsupported") << "notes.txt" << false << "" << "提示|文件notes.txt不支持开机自启|确定";
+    // An entry by its last suffix.
+    QTest::newRow("reverse-DNS desktop entry") << "org.gnome.Terminal.desktop" << false
+                                              << "org.gnome.Terminal.desktop" << "";
+    QTest::newRow("FIFO named as an entry") << "fifo.desktop" << false << "" << "提示|无法添加启动项fifo.desktop|确定";
+    QTest::newRow("link to a device") << "zero.desktop" << false << "" << "提示|无法添加启动项zero.desktop|确定";
 }
 
 void TestStartupAppsPage::drop()
@@ -186,15 +333,23 @@ void TestStartupAppsPage::drop()
     createPage();
 
     const QString dropped = QDir::temp().filePath(QStringLiteral("drops/") + fileName);
-    if (fileName == QLatin1String("editor.desktop"))
+    QDir().mkpath(QFileInfo(dropped).absolutePath());
+    if (fileName == QLatin1String("fifo.desktop"))
+        QCOMPARE(mkfifo(QFile::encodeName(dropped).constData(), 0644), 0);
+    else if (fileName == QLatin1String("zero.desktop"))
+        QVERIFY(QFile::link("/dev/zero", dropped));
+    else if (fileName.endsWith(QLatin1String(".desktop")) && !executable)
         writeFile(dropped, readAll(fixtures + "/startup/editor.desktop"));
     else
         writeFile(dropped, "#!/bin/sh\n[Desktop Entry]\nName=x\n",
                   executable ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                              : QFile::ReadOwner | QFile::WriteOwner);
 
-    QCOMPARE(messageAfterDrop(dropped), message);
-    const QStringList written = QDir(m_autostart).entryList(QDir::Files);
+    MessageBoxes boxes;
+    dropFile(dropped);
+    QCOMPARE(boxes.seen.join('\n'), message);
+    const QStringList written = QDir(m_autostart).entryList(QDir::AllEntries | QDir::System | QDir::Hidden
+                                                            | QDir::NoDotAndDotDot);
     if (entry.isEmpty()) {
         QVERIFY2(written.isEmpty(), qPrintable(written.join(',')));
         return;
@@ -208,6 +363,71 @@ void TestStartupAppsPage::drop()
     QTRY_COMPARE(list()->count(), 1);
 }
 
+// Adding never replaces an entry of the same name without asking, and
+// replacing a link replaces the link, not the file it points to.
+void TestStartupAppsPage::addOverAnExistingEntryAsks_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("kept") << false << "取消" << false;
+    QTest::newRow("replaced") << false << "替换" << true;
+    QTest::newRow("link kept") << true << "取消" << false;
+    QTest::newRow("link replaced, its target untouched") << true << "替换" << true;
+}
+
+void TestStartupAppsPage::addOverAnExistingEntryAsks()
+{
+    QFETCH(bool, link);
+    QFETCH(QString, answer);
+    QFETCH(bool, replaced);
+    const QByteArray old = entry("Old Start");
+    const QString existing = m_autostart + "/start.desktop";
+    const QString target = QDir::temp().filePath("elsewhere/start.desktop");
+    if (link) {
+        writeFile(target, old);
+        QDir().mkpath(m_autostart);
+        QVERIFY(QFile::link(target, existing));
+    } else {
+        writeFile(existing, old);
+    }
+    createPage();
+
+    const QString script = QDir::temp().filePath("drops/start.sh");
+    writeFile(script, "#!/bin/sh\n");
+    MessageBoxes boxes({answer});
+    dropFile(script);
+    QCOMPARE(boxes.seen, QStringList{"提示|启动项start.desktop已存在，是否替换？|取消,替换"});
+    QCOMPARE(QFileInfo(existing).isSymLink(), link && !replaced);
+    if (replaced) {
+        QCOMPARE(readAll(existing), DesktopFile::programEntryText(QFileInfo(script)).toUtf8() + '\n');
+        QTRY_COMPARE(rowName(0), QStringLiteral("start"));
+    } else {
+        QCOMPARE(readAll(existing), old);
+        QCOMPARE(rowName(0), QStringLiteral("Old Start"));
+    }
+    if (link)
+        QCOMPARE(readAll(target), old);
+    QCOMPARE(QDir(m_autostart).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"start.desktop"});
+}
+
+void TestStartupAppsPage::failedAddIsReported()
+{
+    // A folder in the entry's place: the new file cannot be put there.
+    QVERIFY(QDir().mkpath(m_autostart + "/start.desktop/inside"));
+    createPage();
+    const QString script = QDir::temp().filePath("drops/start.sh");
+    writeFile(script, "#!/bin/sh\n");
+    MessageBoxes boxes({"替换"});
+    dropFile(script);
+    QCOMPARE(boxes.seen, (QStringList{"提示|启动项start.desktop已存在，是否替换？|取消,替换",
+                                      "提示|无法添加启动项start.desktop|确定"}));
+    QVERIFY(QFileInfo(m_autostart + "/start.desktop/inside").isDir());
+    QCOMPARE(QDir(m_autostart).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"start.desktop"});
+}
+
 void TestStartupAppsPage::dialogListsLauncherAppsAndAddsThePickedOne()
 {
     StandInProcess launcher;
@@ -219,7 +439,7 @@ void TestStartupAppsPage::dialogListsLauncherAppsAndAddsThePickedOne()
     QVERIFY(dialog);
     QTRY_VERIFY(dialog->isVisible());
     auto *apps = dialog->findChild<QListWidget *>("appListWidget");
-    QVERIFY(apps->count() > 1);
+    QTRY_VERIFY(apps->count() > 1);
     QStringList names;
     for (int i = 0; i < apps->count(); ++i)
         names << apps->item(i)->text();
@@ -237,6 +457,22 @@ void TestStartupAppsPage::dialogListsLauncherAppsAndAddsThePickedOne()
     QTRY_VERIFY(QFile::exists(copy));
     QVERIFY(readAll(copy).contains("Hidden=false"));
     QTRY_COMPARE(list()->count(), 1);
+}
+
+// The launcher owns its name and never answers: the dialog opens at once,
+// and shows its empty view once the bounded wait is over.
+void TestStartupAppsPage::dialogOfHungLauncherShowsTheEmptyView()
+{
+    StandInProcess launcher;
+    QVERIFY(launcher.start({"--launcher", "--hang"}, QStringLiteral("com.deepin.dde.daemon.Launcher")));
+    createPage();
+    QTest::mouseClick(m_page->findChild<QPushButton *>("emptyAddStartup"), Qt::LeftButton);
+    AppListDialog *dialog = m_page->dialog();
+    QVERIFY(dialog && dialog->isVisible());
+    auto *emptyView = dialog->findChild<QWidget *>("emptyView");
+    QVERIFY(!emptyView->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(emptyView->isVisible(), 10000);
+    QVERIFY(!dialog->findChild<QListWidget *>("appListWidget")->isVisible());
 }
 
 void TestStartupAppsPage::startManagerSignalReloads()
@@ -268,6 +504,7 @@ int main(int argc, char **argv)
     app.setStyleSheet(StyleManager::instance()->styleSheet());
     // Run as under a C locale: entries must still be read and written as UTF-8.
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
+    qputenv("XDG_CURRENT_DESKTOP", "Deepin");
     TestStartupAppsPage test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -196,7 +196,8 @@ void TestUninstallerPage::runRemovesTickedApplicationsAndReloads()
     QTRY_VERIFY_WITH_TIMEOUT(m_page->findChild<QWidget *>("stackedWidget")->isVisible(), 15000);
     const double cpu = cpuSeconds() - cpuBefore;
 
-    QCOMPARE(apps()->count(), 3);
+    // The new list comes without blocking the page.
+    QTRY_COMPARE(apps()->count(), 3);
     QVERIFY(!row("终端"));
     QVERIFY(!row("看图"));
     QCOMPARE(button("btnSnapPackages")->text(), QStringLiteral("本机应用 (3)"));
@@ -227,7 +228,7 @@ void TestUninstallerPage::absentDaemonShowsTheEmptyView()
     // The daemon comes up later: selecting the page loads the list.
     QVERIFY(m_daemon->start({"--appstore", fixture("five.json")}, serviceName));
     m_page->onActiveUI();
-    QCOMPARE(apps()->count(), 5);
+    QTRY_COMPARE(apps()->count(), 5);
 }
 
 int main(int argc, char **argv)

@@ -4,9 +4,11 @@
 
 #include "app/stylemanager.h"
 #include "core/appinfo.h"
+#include "pages/startup/entryicon.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -19,13 +21,9 @@ const QStringList &excludedNames()
     return names;
 }
 
-AppInfoList launcherItems()
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("com.deepin.dde.daemon.Launcher"), QStringLiteral("/com/deepin/dde/daemon/Launcher"),
-        QStringLiteral("com.deepin.dde.daemon.Launcher"), QStringLiteral("GetAllItemInfos"));
-    return AppInfo::listFromReply(QDBusConnection::sessionBus().call(call));
-}
+// The launcher answers in well under a second; past this the list stays
+// empty rather than keep the user waiting.
+constexpr int launcherTimeoutMs = 2000;
 
 } // namespace
 
@@ -42,21 +40,19 @@ AppListDialog::AppListDialog(QWidget *parent)
     }
     setStyleSheet(StyleManager::instance()->styleSheet());
     m_ui->appListWidget->hide();
+    m_ui->emptyView->hide();
 
+    // Asked without waiting: a launcher that hangs leaves the dialog usable,
+    // and the empty view shows once the time-out has passed.
     AppInfo::registerMetaTypes();
-    for (const AppInfo &app : launcherItems()) {
-        if (excludedNames().contains(app.name))
-            continue;
-        auto *item = new QListWidgetItem(QIcon::fromTheme(app.icon, QIcon(app.icon)), app.name);
-        item->setData(Qt::UserRole, app.path);
-        m_ui->appListWidget->addItem(item);
-    }
-    m_ui->appListWidget->sortItems(Qt::DescendingOrder);
-    m_ui->appListWidget->setSpacing(2);
-
-    const bool empty = m_ui->appListWidget->count() == 0;
-    m_ui->appListWidget->setVisible(!empty);
-    m_ui->emptyView->setVisible(empty);
+    const QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("com.deepin.dde.daemon.Launcher"), QStringLiteral("/com/deepin/dde/daemon/Launcher"),
+        QStringLiteral("com.deepin.dde.daemon.Launcher"), QStringLiteral("GetAllItemInfos"));
+    auto *reply = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, launcherTimeoutMs), this);
+    connect(reply, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *watcher) {
+        watcher->deleteLater();
+        fill(AppInfo::listFromReply(watcher->reply()));
+    });
 
     connect(m_ui->appListWidget, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         emit onAddStartupApp(item->data(Qt::UserRole).toString());
@@ -66,3 +62,20 @@ AppListDialog::AppListDialog(QWidget *parent)
 }
 
 AppListDialog::~AppListDialog() = default;
+
+void AppListDialog::fill(const AppInfoList &apps)
+{
+    for (const AppInfo &app : apps) {
+        if (excludedNames().contains(app.name))
+            continue;
+        auto *item = new QListWidgetItem(EntryIcon::fromText(app.icon), app.name);
+        item->setData(Qt::UserRole, app.path);
+        m_ui->appListWidget->addItem(item);
+    }
+    m_ui->appListWidget->sortItems(Qt::DescendingOrder);
+    m_ui->appListWidget->setSpacing(2);
+
+    const bool empty = m_ui->appListWidget->count() == 0;
+    m_ui->appListWidget->setVisible(!empty);
+    m_ui->emptyView->setVisible(empty);
+}

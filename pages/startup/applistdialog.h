@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/appinfo.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -8,8 +10,8 @@ namespace Ui {
 class AppListDialog;
 }
 
-// Lists the launcher daemon's applications; a click reports the chosen
-// application's desktop file and closes the dialog.
+// Lists the launcher daemon's applications, once they arrive; a click
+// reports the chosen application's desktop file and closes the dialog.
 class AppListDialog : public QDialog
 {
     Q_OBJECT
@@ -21,5 +23,7 @@ signals:
     void onAddStartupApp(QString app);
 
 private:
+    void fill(const QList<AppInfo> &apps);
+
     std::unique_ptr<Ui::AppListDialog> m_ui;
 };

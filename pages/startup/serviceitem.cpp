@@ -5,6 +5,18 @@
 #include "core/toolcenter.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QTextDocument>
+
+namespace {
+
+// Tool tips take text that looks like HTML for HTML; a unit's description
+// is shown as it is written.
+QString plainToolTip(const QString &text)
+{
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text) : text;
+}
+
+} // namespace
 
 ServiceItem::ServiceItem(const QString &name, const QString &description, bool enabled, bool active,
                          QWidget *parent)
@@ -17,9 +29,9 @@ ServiceItem::ServiceItem(const QString &name, const QString &description, bool e
     m_ui->checkServiceRunning->setAccessibleName(QStringLiteral("switch"));
 
     m_ui->lblServiceName->setText(name);
-    m_ui->lblServiceName->setToolTip(name);
+    m_ui->lblServiceName->setToolTip(plainToolTip(name));
     m_ui->lblServiceDescription->setText(description);
-    m_ui->lblServiceDescription->setToolTip(description);
+    m_ui->lblServiceDescription->setToolTip(plainToolTip(description));
 
     m_ui->checkServiceStartup->setChecked(enabled);
     m_ui->checkServiceRunning->setChecked(active);

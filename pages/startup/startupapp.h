@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/autostartentry.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -9,19 +11,25 @@ class StartupApp;
 }
 
 // One autostart entry: its icon and name, a switch and a delete button.
+// A system entry (systemEntry: its file in a system autostart folder) has
+// no delete button: its file is not the user's.
 class StartupApp : public QWidget
 {
     Q_OBJECT
 public:
     StartupApp(const QString &name, const QString &icon, bool enabled, const QString &desktopFile,
-               QWidget *parent = nullptr);
+               QWidget *parent = nullptr, const QString &systemEntry = QString());
     ~StartupApp() override;
 
-    QString desktopFile() const { return m_desktopFile; }
+    // The file that counts now: the user's, or the system's when the user
+    // has none of that name.
+    QString desktopFile() const { return m_entry.path(); }
 
 signals:
     void deleteAppS();
     void editStartupAppS(QString filePath);
+    // The entry's file was written by the switch.
+    void switched();
 
 private slots:
     void on_checkStartup_clicked(bool checked);
@@ -31,5 +39,5 @@ private:
     std::unique_ptr<Ui::StartupApp> m_ui;
     QString m_name;
     bool m_enabled;
-    QString m_desktopFile;
+    AutostartEntry m_entry;
 };

@@ -2,13 +2,12 @@
 
 #include "ui_startupappspage.h"
 
+#include "core/autostartentry.h"
 #include "core/desktopfile.h"
-#include "core/fileaccess.h"
 #include "pages/startup/applistdialog.h"
 #include "pages/startup/startupapp.h"
 
 #include <QDBusConnection>
-#include <QDBusInterface>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -16,7 +15,11 @@
 #include <QFileSystemWatcher>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -24,8 +27,14 @@ const QStringList supportedSuffixes{QStringLiteral("sh"), QStringLiteral("run"),
 
 bool fileContains(const QString &path, const QByteArray &marker)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.readAll().contains(marker);
+    QByteArray bytes;
+    return SafeFile::readRegular(path, &bytes) && bytes.contains(marker);
+}
+
+bool exists(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 } // namespace
@@ -52,17 +61,23 @@ void StartupAppsPage::init()
     } else {
         if (!dir.exists())
             QDir().mkdir(m_autostartDir);
+        m_systemDirs = AutostartEntry::systemDirs();
+        m_systemDirs.removeAll(m_autostartDir);
         m_watcher->addPath(m_autostartDir);
+        for (const QString &systemDir : qAsConst(m_systemDirs)) {
+            if (QFileInfo(systemDir).isDir())
+                m_watcher->addPath(systemDir);
+        }
         loadApps();
-        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &StartupAppsPage::loadApps);
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &StartupAppsPage::reloadIfChanged);
 
-        auto *startManager = new QDBusInterface(QStringLiteral("com.deepin.SessionManager"),
-                                                QStringLiteral("/com/deepin/StartManager"),
-                                                QStringLiteral("com.deepin.StartManager"),
-                                                QDBusConnection::sessionBus(), this);
-        if (startManager->isValid())
-            connect(startManager, SIGNAL(AutostartChanged(QString, QString)), this,
-                    SLOT(onAutostartChanged(QString, QString)));
+        // A plain match rule: no introspection call that a hung start
+        // manager would leave unanswered, and the signal still arrives when
+        // the start manager comes up after us.
+        QDBusConnection::sessionBus().connect(
+            QStringLiteral("com.deepin.SessionManager"), QStringLiteral("/com/deepin/StartManager"),
+            QStringLiteral("com.deepin.StartManager"), QStringLiteral("AutostartChanged"), this,
+            SLOT(onAutostartChanged(QString, QString)));
     }
 
     m_ui->btnAddStartupApp->setProperty("class", QStringLiteral("actionButton"));
@@ -70,33 +85,52 @@ void StartupAppsPage::init()
     connect(m_ui->emptyAddStartup, &QPushButton::clicked, this, [this] { openStartupAppEdit(); });
 }
 
+QStringList StartupAppsPage::watchedDirs() const
+{
+    return QStringList{m_autostartDir} + m_systemDirs;
+}
+
 void StartupAppsPage::loadApps()
 {
-    m_ui->listWidgetStartup->clear();
-    const QFileInfoList entries = QDir(m_autostartDir)
-                                      .entryInfoList({QStringLiteral("*.desktop")}, QDir::AllEntries | QDir::System
-                                                         | QDir::Hidden | QDir::NoDotAndDotDot,
-                                                     QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo &entry : entries) {
-        const QString path = entry.absoluteFilePath();
-        const DesktopFile desktop(path);
+    QListWidget *list = m_ui->listWidgetStartup;
+    const int scroll = list->verticalScrollBar()->value();
+    list->clear();
+    const QList<AutostartEntry> entries
+        = AutostartEntry::list(m_autostartDir, m_systemDirs, AutostartEntry::currentDesktops());
+    for (const AutostartEntry &entry : entries) {
+        const DesktopFile desktop(entry.path());
         const QString name = desktop.getName();
         if (name.isEmpty())
             continue;
-        auto *row = new StartupApp(name, desktop.getIcon(), desktop.isStartup(), path, this);
+        auto *row = new StartupApp(name, desktop.getIcon(), desktop.isStartup(), entry.userPath(), this,
+                                   entry.systemPath());
         connect(row, &StartupApp::deleteAppS, this, &StartupAppsPage::loadApps);
-        auto *item = new QListWidgetItem(m_ui->listWidgetStartup);
+        connect(row, &StartupApp::switched, this,
+                [this] { m_shownState = AutostartEntry::folderState(watchedDirs()); });
+        auto *item = new QListWidgetItem(list);
         item->setSizeHint(row->sizeHint());
-        m_ui->listWidgetStartup->setItemWidget(item, row);
+        list->setItemWidget(item, row);
     }
     setAppCount();
+    // A reload for a change elsewhere leaves the user where they were.
+    list->doItemsLayout();
+    list->verticalScrollBar()->setValue(scroll);
+    m_shownState = AutostartEntry::folderState(watchedDirs());
+}
+
+// Our own writes wake the folder watch and the start manager too; only a
+// change that the list does not show yet rebuilds it.
+void StartupAppsPage::reloadIfChanged()
+{
+    if (AutostartEntry::folderState(watchedDirs()) != m_shownState)
+        loadApps();
 }
 
 void StartupAppsPage::onAutostartChanged(const QString &status, const QString &name)
 {
     Q_UNUSED(status)
     Q_UNUSED(name)
-    loadApps();
+    reloadIfChanged();
 }
 
 void StartupAppsPage::setAppCount()
@@ -128,28 +162,72 @@ void StartupAppsPage::dropEvent(QDropEvent *event)
     if (!event->mimeData()->hasUrls())
         return;
     const QFileInfo file(event->mimeData()->urls().constFirst().toLocalFile());
-    const QString suffix = file.completeSuffix();
-    if (!file.isExecutable() && !supportedSuffixes.contains(suffix)) {
+    // By its last suffix: "org.gnome.Terminal.desktop" is an entry too.
+    const bool desktopEntry = file.suffix() == QLatin1String("desktop");
+    if (!file.isExecutable() && !desktopEntry && !supportedSuffixes.contains(file.completeSuffix())) {
         QMessageBox box(QMessageBox::Information, QStringLiteral("提示"),
                         QStringLiteral("文件%1不支持开机自启").arg(file.fileName()), QMessageBox::NoButton, this);
+        box.setTextFormat(Qt::PlainText);
         box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
         box.exec();
         return;
     }
-    if (suffix == QLatin1String("desktop"))
+    if (desktopEntry)
         addDesktopFile(file);
     else
         addProgram(file);
 }
 
+bool StartupAppsPage::mayWrite(const QString &target, SafeFile::Existing *existing)
+{
+    *existing = SafeFile::Existing::Keep;
+    if (!exists(target))
+        return true;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("提示"),
+                    tr("启动项%1已存在，是否替换？").arg(QFileInfo(target).fileName()), QMessageBox::NoButton,
+                    this);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *replace = box.addButton(tr("替换"), QMessageBox::AcceptRole);
+    box.addButton(tr("取消"), QMessageBox::RejectRole);
+    box.exec();
+    if (box.clickedButton() != replace)
+        return false;
+    *existing = SafeFile::Existing::Replace;
+    return true;
+}
+
+void StartupAppsPage::reportFailedAdd(const QString &target)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("提示"),
+                    tr("无法添加启动项%1").arg(QFileInfo(target).fileName()), QMessageBox::NoButton, this);
+    box.setTextFormat(Qt::PlainText);
+    box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    box.exec();
+}
+
 void StartupAppsPage::addDesktopFile(const QFileInfo &file)
 {
-    const DesktopFile desktop(file.absoluteFilePath());
-    desktop.copyTo(QStringLiteral("%1/%2").arg(m_autostartDir, file.fileName()));
+    const QString target = QStringLiteral("%1/%2").arg(m_autostartDir, file.fileName());
+    SafeFile::Existing existing;
+    if (!mayWrite(target, &existing))
+        return;
+    if (!DesktopFile(file.absoluteFilePath()).copyTo(target, existing)) {
+        reportFailedAdd(target);
+        return;
+    }
+    loadApps();
 }
 
 void StartupAppsPage::addProgram(const QFileInfo &file)
 {
-    FileAccess::writeText(DesktopFile::programEntryPath(m_autostartDir, file), DesktopFile::programEntryText(file),
-                          QIODevice::WriteOnly | QIODevice::Truncate);
+    const QString target = DesktopFile::programEntryPath(m_autostartDir, file);
+    SafeFile::Existing existing;
+    if (!mayWrite(target, &existing))
+        return;
+    const QByteArray entry = DesktopFile::programEntryText(file).toUtf8() + '\n';
+    if (!SafeFile::write(target, entry, 0644, existing)) {
+        reportFailedAdd(target);
+        return;
+    }
+    loadApps();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/safefile.h"
+
 #include <QFileInfo>
 #include <QWidget>
 
@@ -12,9 +14,10 @@ namespace Ui {
 class StartupAppsPage;
 }
 
-// The user's autostart entries: one row each, rebuilt whenever the folder
-// or the start manager says something changed. New entries come from a
-// dropped file or from the add dialog.
+// The user's autostart entries, and the system's that apply to this
+// desktop: one row each, rebuilt whenever another program changes the
+// folders or the start manager says something changed. New entries come
+// from a dropped file or from the add dialog.
 class StartupAppsPage : public QWidget
 {
     Q_OBJECT
@@ -39,11 +42,21 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    void reloadIfChanged();
+    QStringList watchedDirs() const;
     void addDesktopFile(const QFileInfo &file);
     void addProgram(const QFileInfo &file);
+    // Whether to write the new entry at target, and whether that replaces
+    // an entry of the user's; asks the user when one is there already.
+    bool mayWrite(const QString &target, SafeFile::Existing *existing);
+    void reportFailedAdd(const QString &target);
 
     std::unique_ptr<Ui::StartupAppsPage> m_ui;
     std::shared_ptr<AppListDialog> m_dialog;
     QFileSystemWatcher *m_watcher;
     QString m_autostartDir;
+    QStringList m_systemDirs;
+    // The folders as the list shows them, or as our own last write left
+    // them: a change signal that finds them so is our own echo.
+    QByteArray m_shownState;
 };

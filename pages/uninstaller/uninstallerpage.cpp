@@ -58,6 +58,7 @@ UninstallerPage::UninstallerPage(QWidget *parent)
 
     loadInBackground();
 
+    connect(m_appStore, &AppStoreService::installedListed, this, &UninstallerPage::fillSnapPackages);
     connect(SignalMapper::instance(), &SignalMapper::sigUninstallStarted, this, &UninstallerPage::uninstallStarted);
     connect(SignalMapper::instance(), &SignalMapper::sigUninstallFinished, this,
             &UninstallerPage::onUninstallFinished);
@@ -227,9 +228,11 @@ void UninstallerPage::fillPackages(const QStringList &names)
     m_ui->stackedWidget->show();
 }
 
+// The list arrives through installedListed: the GUI thread never waits for
+// the daemon.
 void UninstallerPage::loadSnapPackages()
 {
-    fillSnapPackages(m_appStore->listInstalled());
+    m_appStore->requestInstalled();
 }
 
 void UninstallerPage::fillSnapPackages(InstalledAppInfoList apps)
