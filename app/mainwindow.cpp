@@ -14,7 +14,9 @@
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -80,11 +82,6 @@ void MainWindow::setUpTitleBar()
 
 void MainWindow::setUpPages()
 {
-    // Built inside the stack from the start: moving a built page into it
-    // would have the style sheet polish its whole tree a second time.
-    m_homePage = new HomePage(m_pageStack);
-    m_pageStack->addWidget(m_homePage);
-
     const struct {
         const char *icon;
         const char *text;
@@ -99,6 +96,12 @@ void MainWindow::setUpPages()
         item->setIconAndText(HiDpiPixmap::load(QString::fromLatin1(row.icon)), QString::fromUtf8(row.text));
         m_menuPage->addMenuItem(item);
     }
+
+    // Built inside the stack from the start: moving a built page into it
+    // would have the style sheet polish its whole tree a second time. Built
+    // after the menu entries, so that Tab reaches the entries first.
+    m_homePage = new HomePage(m_pageStack);
+    m_pageStack->addWidget(m_homePage);
 
     connect(m_homePage, &HomePage::showClean, m_menuPage, [this] { m_menuPage->selectItem(CleanIndex); });
     connect(m_menuPage, &MenuPage::onMenuSelected, this, &MainWindow::onMenuSelected);
@@ -145,6 +148,17 @@ void MainWindow::paintEvent(QPaintEvent *event)
         m_hiddenPagesQueued = true;
         QTimer::singleShot(0, this, &MainWindow::buildHiddenPages);
     }
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    auto *button = qobject_cast<QPushButton *>(focusWidget());
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && button && button->isEnabled() && button->isVisible()) {
+        button->animateClick();
+        return;
+    }
+    DMainWindow::keyPressEvent(event);
 }
 
 // The page about to appear refreshes itself before the stack shows it.

@@ -41,6 +41,9 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Enter and Return press the focused push button, as Space does; outside
+    // dialogs Qt leaves these keys to the window.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void setUpTitleBar();

@@ -4,6 +4,7 @@
 #include "widgets/menuitemview.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QTimer>
@@ -60,6 +61,35 @@ void MenuPage::selectItem(int index)
         item->setChecked(m_layout->indexOf(item) == index);
 
     emit onMenuSelected(index);
+}
+
+void MenuPage::keyPressEvent(QKeyEvent *event)
+{
+    const int count = m_layout->count();
+    const int current = m_layout->indexOf(focusWidget());
+    int next = -1;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        next = current - 1;
+        break;
+    case Qt::Key_Down:
+        next = current + 1;
+        break;
+    case Qt::Key_Home:
+        next = 0;
+        break;
+    case Qt::Key_End:
+        next = count - 1;
+        break;
+    default:
+        break;
+    }
+    if (current < 0 || next < 0 || next >= count) {
+        DFrame::keyPressEvent(event);
+        return;
+    }
+    m_layout->itemAt(next)->widget()->setFocus(Qt::TabFocusReason);
+    selectItem(next);
 }
 
 void MenuPage::resizeEvent(QResizeEvent *event)

@@ -24,6 +24,9 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Up and Down (Home and End) move to the neighbouring (first, last)
+    // entry and select it; the entries leave these keys to the menu.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QVBoxLayout *m_layout;

@@ -16,6 +16,7 @@ DWIDGET_USE_NAMESPACE
 
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QtTest>
@@ -39,6 +40,9 @@ private slots:
     void trayClickBringsWindowBack();
     void otherTrayActivationsDoNothing();
     void trayMenuQuitEndsTheEventLoop();
+    void arrowKeysMoveThroughTheMenu_data();
+    void arrowKeysMoveThroughTheMenu();
+    void enterPressesTheFocusedButton();
 
 private:
     QList<MenuItemView *> entries() const;
@@ -211,6 +215,50 @@ void TestMainWindow::trayMenuQuitEndsTheEventLoop()
     QTimer::singleShot(0, actions.first(), &QAction::trigger);
     QTimer::singleShot(5000, &loop, [&loop] { loop.exit(1); });
     QCOMPARE(loop.exec(), 0);
+}
+
+void TestMainWindow::arrowKeysMoveThroughTheMenu_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("to");
+    QTest::newRow("down") << 0 << int(Qt::Key_Down) << 1;
+    QTest::newRow("up") << 2 << int(Qt::Key_Up) << 1;
+    QTest::newRow("up from the first") << 0 << int(Qt::Key_Up) << 0;
+    QTest::newRow("down from the last") << 3 << int(Qt::Key_Down) << 3;
+    QTest::newRow("end") << 1 << int(Qt::Key_End) << 3;
+    QTest::newRow("home") << 2 << int(Qt::Key_Home) << 0;
+}
+
+// The entries move like a list: the key moves the focus and selects the
+// entry it lands on.
+void TestMainWindow::arrowKeysMoveThroughTheMenu()
+{
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(int, to);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    const QList<MenuItemView *> items = entries();
+    m_window->menuPage()->selectItem(from);
+    items[from]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(items[from], Qt::Key(key));
+    QVERIFY(items[to]->hasFocus());
+    QCOMPARE(m_window->pageStack()->currentIndex(), to);
+    for (int i = 0; i < items.size(); ++i)
+        QCOMPARE(items[i]->textLabel()->property("checked").toBool(), i == to);
+}
+
+void TestMainWindow::enterPressesTheFocusedButton()
+{
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    m_window->menuPage()->selectItem(0);
+    auto *cleanButton = m_window->homePage()->findChild<QPushButton *>(QStringLiteral("cleanAction"));
+    QVERIFY(cleanButton);
+    cleanButton->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(cleanButton, Qt::Key_Return);
+    QTRY_COMPARE(m_window->pageStack()->currentIndex(), 1);
 }
 
 int main(int argc, char **argv)

@@ -155,8 +155,12 @@ void TestUninstallerPage::rowTextAndCheckBoxToggleOnce()
     QCOMPARE(item->checkState(), Qt::Unchecked);
 }
 
+// The tab counts what the search leaves; a search without a match shows the
+// empty view instead of a blank list.
 void TestUninstallerPage::filterHidesRowsButKeepsTheirTicks()
 {
+    const QString allApps = button("btnSnapPackages")->text();
+    QCOMPARE(allApps, QStringLiteral("本机应用 (%1)").arg(apps()->count()));
     clickText(row("终端"));
     auto *search = m_page->findChild<QLineEdit *>("txtPackageSearch");
     search->setText(QStringLiteral("音乐"));
@@ -164,17 +168,23 @@ void TestUninstallerPage::filterHidesRowsButKeepsTheirTicks()
     for (int i = 0; i < apps()->count(); ++i)
         visible += apps()->item(i)->isHidden() ? 0 : 1;
     QCOMPARE(visible, 1);
+    QCOMPARE(button("btnSnapPackages")->text(), QStringLiteral("本机应用 (1)"));
     QCOMPARE(button("btnUninstall")->text(), QStringLiteral("立即卸载 (1)"));
 
     search->setText(QStringLiteral("nothing like this"));
     for (int i = 0; i < apps()->count(); ++i)
         QVERIFY(apps()->item(i)->isHidden());
-    QVERIFY(apps()->isVisible());
-    QVERIFY(!m_page->findChild<QWidget *>("emptySnap")->isVisible());
+    QCOMPARE(button("btnSnapPackages")->text(), QStringLiteral("本机应用 (0)"));
+    QVERIFY(!apps()->isVisible());
+    QVERIFY(m_page->findChild<QWidget *>("emptySnap")->isVisible());
+    QCOMPARE(button("btnUninstall")->text(), QStringLiteral("立即卸载 (1)"));
 
     search->clear();
     for (int i = 0; i < apps()->count(); ++i)
         QVERIFY(!apps()->item(i)->isHidden());
+    QCOMPARE(button("btnSnapPackages")->text(), allApps);
+    QVERIFY(apps()->isVisible());
+    QVERIFY(!m_page->findChild<QWidget *>("emptySnap")->isVisible());
     QCOMPARE(row("终端")->checkState(), Qt::Checked);
 }
 

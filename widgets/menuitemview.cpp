@@ -5,6 +5,7 @@
 #include <DLabel>
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QStyle>
 
 DWIDGET_USE_NAMESPACE
@@ -56,4 +57,18 @@ void MenuItemView::setChecked(bool checked)
     setCheckedProperty(m_text, checked);
     setCheckedProperty(m_icon, checked);
     QPushButton::setChecked(checked);
+}
+
+void MenuItemView::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        event->ignore();
+        break;
+    default:
+        QPushButton::keyPressEvent(event);
+    }
 }

@@ -29,6 +29,11 @@ signals:
 public slots:
     void setChecked(bool checked);
 
+protected:
+    // The menu moves between its entries with these keys; a button would
+    // otherwise take the arrows to move the focus on by itself.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     Dtk::Widget::DLabel *m_text;
     ImageView *m_icon;

@@ -34,6 +34,15 @@ int checkedRows(const QListWidget *list)
     return count;
 }
 
+// The rows the search leaves visible; without a search, every row.
+int visibleRows(const QListWidget *list)
+{
+    int count = 0;
+    for (int i = 0; i < list->count(); ++i)
+        count += list->item(i)->isHidden() ? 0 : 1;
+    return count;
+}
+
 } // namespace
 
 UninstallerPage::UninstallerPage(QWidget *parent)
@@ -110,13 +119,14 @@ void UninstallerPage::onActiveUI()
 
 void UninstallerPage::setAppCount()
 {
-    const int packages = m_ui->listWidgetPackages->count();
+    // The captions and the empty views follow the search.
+    const int packages = visibleRows(m_ui->listWidgetPackages);
     m_ui->btnSystemPackages->setText(QStringLiteral("所有程序 (%1)").arg(packages));
     m_ui->emptySystem->setVisible(packages == 0);
     m_ui->listWidgetPackages->setVisible(packages != 0);
     m_ui->btnSystemPackages->hide();
 
-    const int apps = m_ui->listWidgetSnapPackages->count();
+    const int apps = visibleRows(m_ui->listWidgetSnapPackages);
     m_ui->btnSnapPackages->setText(QStringLiteral("本机应用 (%1)").arg(apps));
     m_ui->emptySnap->setVisible(apps == 0);
     m_ui->listWidgetSnapPackages->setVisible(apps != 0);
@@ -146,6 +156,7 @@ void UninstallerPage::on_txtPackageSearch_textChanged(const QString &val)
     const QList<QListWidgetItem *> matches = list->findItems(val, Qt::MatchContains);
     for (QListWidgetItem *item : matches)
         item->setHidden(false);
+    setAppCount();
 }
 
 QStringList UninstallerPage::getSelectedPackages()
