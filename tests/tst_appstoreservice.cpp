@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString serviceName = QStringLiteral("com.deepin.AppStore.Daemon");
@@ -35,6 +37,8 @@ private slots:
     void removalIsFollowedThroughTheJobList();
     void absentDaemon();
     void daemonAnsweringWrongTypes();
+    void listArrivesWithoutWaiting();
+    void hungDaemonCostsABoundedWait();
 };
 
 void TestAppStoreService::recordsWithoutDesktopFileAreDropped_data()
@@ -92,6 +96,9 @@ void TestAppStoreService::loadDesktopInfo_data()
     QTest::newRow("no name at all") << fixture("applications/noname.desktop") << "" << "";
     QTest::newRow("missing file") << fixture("applications/missing.desktop") << "" << "";
     QTest::newRow("no desktop file") << "" << "the-name" << "the-id";
+    // The daemon names the file: it must not block or be read.
+    QTest::newRow("device") << "/dev/zero" << "" << "";
+    QTest::newRow("FIFO") << "@fifo" << "" << "";
 }
 
 void TestAppStoreService::loadDesktopInfo()
@@ -99,6 +106,11 @@ void TestAppStoreService::loadDesktopInfo()
     QFETCH(QString, desktopFile);
     QFETCH(QString, displayName);
     QFETCH(QString, iconName);
+    if (desktopFile == QLatin1String("@fifo")) {
+        desktopFile = QDir::temp().filePath(QStringLiteral("app.desktop"));
+        QFile::remove(desktopFile);
+        QCOMPARE(mkfifo(QFile::encodeName(desktopFile).constData(), 0644), 0);
+    }
     InstalledAppInfo app;
     app.id = QStringLiteral("the-id");
     app.name = QStringLiteral("the-name");
@@ -151,6 +163,47 @@ void TestAppStoreService::daemonAnsweringWrongTypes()
     QVERIFY(service.remove(app).isEmpty());
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("answered"));
     QVERIFY(!service.hasRunningJob({QStringLiteral("/com/deepin/AppStore/Backend/Job/1")}));
+}
+
+void TestAppStoreService::listArrivesWithoutWaiting()
+{
+    StandInProcess daemon;
+    QVERIFY(daemon.start({"--appstore", fixture("three.json")}, serviceName));
+    AppStoreService service;
+    QSignalSpy listed(&service, &AppStoreService::installedListed);
+    service.requestInstalled();
+    QCOMPARE(listed.count(), 0);
+    QVERIFY(listed.wait());
+    QCOMPARE(ids(listed.constFirst().constFirst().value<InstalledAppInfoList>()),
+             (QStringList{"alpha/alpha-pkg", "gamma/gamma-pkg"}));
+}
+
+// The daemon owns its name and never answers, not even to introspection:
+// every call gives up after its bounded wait with the empty answer.
+void TestAppStoreService::hungDaemonCostsABoundedWait()
+{
+    StandInProcess daemon;
+    QVERIFY(daemon.start({"--appstore", fixture("three.json"), "--hang"}, serviceName));
+    QElapsedTimer timer;
+    timer.start();
+    AppStoreService service;
+    QSignalSpy listed(&service, &AppStoreService::installedListed);
+    service.requestInstalled();
+    const qint64 constructAndRequestMs = timer.elapsed();
+    QCOMPARE(listed.count(), 0);
+
+    timer.restart();
+    QVERIFY(service.listInstalled().isEmpty());
+    const qint64 listMs = timer.elapsed();
+    QTRY_COMPARE_WITH_TIMEOUT(listed.count(), 1, 10000);
+    QVERIFY(listed.constFirst().constFirst().value<InstalledAppInfoList>().isEmpty());
+    InstalledAppInfo app;
+    app.id = app.name = QStringLiteral("alpha");
+    QVERIFY(service.remove(app).isEmpty());
+    QVERIFY(!service.hasRunningJob({QStringLiteral("/com/deepin/AppStore/Backend/Job/1")}));
+    qInfo().noquote() << QStringLiteral("hung daemon: construction and request %1 ms, ListInstalled %2 ms")
+                             .arg(constructAndRequestMs)
+                             .arg(listMs);
 }
 
 QTEST_GUILESS_MAIN(TestAppStoreService)
