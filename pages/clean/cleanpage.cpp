@@ -6,6 +6,7 @@
 #include "core/fileaccess.h"
 #include "core/junkpaths.h"
 #include "core/sizeformat.h"
+#include "widgets/hidpipixmap.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -100,7 +101,7 @@ CleanPage::~CleanPage()
 
 void CleanPage::setHeader(const QString &title, const QString &subtitle, const QString &image)
 {
-    m_ui->Icon->setPixmap(QPixmap(QStringLiteral(":/imgs/%1.png").arg(image)));
+    m_ui->Icon->setPixmap(HiDpiPixmap::load(QStringLiteral(":/imgs/%1.png").arg(image)));
     m_ui->Icon->setScaledContents(true);
     m_ui->Title->setText(title);
     m_ui->Title->show();
