@@ -4,6 +4,7 @@
 #include "pages/uninstaller/uninstallerpage.h"
 #include "standinprocess.h"
 
+#include <DDialog>
 #include <DLabel>
 
 // DApplication redefines qApp, which QtTest's headers use.
@@ -13,6 +14,7 @@ DWIDGET_USE_NAMESPACE
 #include <QListWidget>
 #include <QPushButton>
 #include <QStyleOptionViewItem>
+#include <QTimer>
 #include <QtTest>
 
 #include <sys/resource.h>
@@ -33,6 +35,53 @@ double cpuSeconds()
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// What the confirmation dialog showed.
+struct Confirmation {
+    bool shown = false;
+    bool answered = false;
+    QString title;
+    QString names;
+    bool namesArePlainText = false;
+};
+
+// Waits for the confirmation dialog, notes what it shows and presses the
+// button with the given text (or closes it when there is none). Starts before
+// the click that opens it, since the dialog runs its own event loop.
+void answerConfirmation(const QString &answer, Confirmation *seen)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [poll, answer, seen] {
+        Dtk::Widget::DDialog *dialog = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && widget->objectName() == QLatin1String("confirmUninstall"))
+                dialog = qobject_cast<Dtk::Widget::DDialog *>(widget);
+        }
+        if (!dialog)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        seen->shown = true;
+        seen->title = dialog->title();
+        if (auto *names = dialog->findChild<QLabel *>(QStringLiteral("confirmUninstallNames"))) {
+            seen->names = names->text();
+            seen->namesArePlainText = names->textFormat() == Qt::PlainText;
+        }
+        for (QAbstractButton *button : dialog->getButtons()) {
+            // DTK spaces out a two-character Chinese caption with a no-break space.
+            if (!seen->answered && button->text().remove(QChar::Nbsp) == answer) {
+                seen->answered = true;
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+        }
+        if (!seen->answered)
+            dialog->reject();
+    });
+    poll->start();
+    // A dialog that never comes must not leave the timer running.
+    QTimer::singleShot(10000, poll, &QTimer::stop);
+}
+
 } // namespace
 
 class TestUninstallerPage : public QObject
@@ -46,6 +95,8 @@ private slots:
     void rowTextAndCheckBoxToggleOnce();
     void filterHidesRowsButKeepsTheirTicks();
     void runRemovesTickedApplicationsAndReloads();
+    void cancellingTheConfirmationRemovesNothing();
+    void confirmationShowsNamesAsPlainText();
     void pressingWithNothingTickedDoesNothing();
     void absentDaemonShowsTheEmptyView();
 
@@ -64,8 +115,10 @@ private:
 void TestUninstallerPage::init()
 {
     m_daemon = std::make_unique<StandInProcess>();
-    if (QByteArray(QTest::currentTestFunction()) != "absentDaemonShowsTheEmptyView")
-        QVERIFY(m_daemon->start({"--appstore", fixture("five.json"), "--job-ms", "1500"}, serviceName));
+    const QByteArray test = QTest::currentTestFunction();
+    const char *applications = test == "confirmationShowsNamesAsPlainText" ? "markup.json" : "five.json";
+    if (test != "absentDaemonShowsTheEmptyView")
+        QVERIFY(m_daemon->start({"--appstore", fixture(applications), "--job-ms", "1500"}, serviceName));
     createPage();
 }
 
@@ -196,10 +249,15 @@ void TestUninstallerPage::runRemovesTickedApplicationsAndReloads()
     m_page->findChild<QLineEdit *>("txtPackageSearch")->setText(QStringLiteral("终端"));
     QCOMPARE(button("btnUninstall")->text(), QStringLiteral("立即卸载 (2)"));
 
+    Confirmation confirmation;
+    answerConfirmation(QStringLiteral("卸载"), &confirmation);
     const double cpuBefore = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
     QTest::mouseClick(button("btnUninstall"), Qt::LeftButton);
+    QVERIFY(confirmation.answered);
+    QCOMPARE(confirmation.title, QStringLiteral("确定要卸载以下应用吗？"));
+    QCOMPARE(confirmation.names.split('\n'), (QStringList{"看图", "终端"}));
     QTRY_VERIFY(m_page->findChild<QWidget *>("loadingWidget")->isVisible());
     QVERIFY(!m_page->findChild<QWidget *>("stackedWidget")->isVisible());
     QVERIFY(!button("btnUninstall")->isVisible());
@@ -217,6 +275,37 @@ void TestUninstallerPage::runRemovesTickedApplicationsAndReloads()
                              .arg(wall.elapsed())
                              .arg(qRound(cpu * 1000))
                              .arg(QString::fromUtf8(daemonOutput.trimmed()).replace('\n', "; "));
+}
+
+void TestUninstallerPage::cancellingTheConfirmationRemovesNothing()
+{
+    clickText(row("终端"));
+    clickText(row("看图"));
+    Confirmation confirmation;
+    answerConfirmation(QStringLiteral("取消"), &confirmation);
+    QTest::mouseClick(button("btnUninstall"), Qt::LeftButton);
+    QVERIFY(confirmation.answered);
+
+    QTest::qWait(500);
+    QVERIFY(!m_page->findChild<QWidget *>("loadingWidget")->isVisible());
+    QVERIFY(button("btnUninstall")->isEnabled());
+    QCOMPARE(button("btnUninstall")->text(), QStringLiteral("立即卸载 (2)"));
+    QCOMPARE(row("终端")->checkState(), Qt::Checked);
+    QCOMPARE(apps()->count(), 5);
+    QVERIFY(!m_daemon->stop().contains("Remove"));
+}
+
+// A name with markup must read as it is written, not be rendered as a link.
+void TestUninstallerPage::confirmationShowsNamesAsPlainText()
+{
+    QCOMPARE(apps()->count(), 2);
+    clickText(row("Bold"));
+    Confirmation confirmation;
+    answerConfirmation(QStringLiteral("取消"), &confirmation);
+    QTest::mouseClick(button("btnUninstall"), Qt::LeftButton);
+    QVERIFY(confirmation.answered);
+    QCOMPARE(confirmation.names, QStringLiteral("<b>Bold</b> & <a href=\"x\">Link</a>"));
+    QVERIFY(confirmation.namesArePlainText);
 }
 
 void TestUninstallerPage::pressingWithNothingTickedDoesNothing()

@@ -5,8 +5,13 @@
 #include "app/signalmapper.h"
 #include "core/appstoreservice.h"
 #include "core/toolcenter.h"
+#include "widgets/plaintooltip.h"
+
+#include <DDialog>
 
 #include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QFutureWatcher>
 #include <QThread>
 #include <QtConcurrent>
@@ -64,6 +69,8 @@ UninstallerPage::UninstallerPage(QWidget *parent)
     addShadow(m_ui->txtPackageSearch);
     addShadow(m_ui->btnSnapPackages);
     addShadow(m_ui->btnSystemPackages);
+    m_ui->listWidgetSnapPackages->installEventFilter(this);
+    m_ui->listWidgetPackages->installEventFilter(this);
 
     loadInBackground();
 
@@ -187,7 +194,41 @@ void UninstallerPage::on_btnUninstall_clicked()
     const InstalledAppInfoList apps = getSelectedSnapPackages();
     if (packages.isEmpty() && apps.isEmpty())
         return;
+    QStringList names = packages;
+    for (const InstalledAppInfo &app : apps)
+        names.append(app.displayName.isEmpty() ? app.name : app.displayName);
+    if (!confirmRemoval(names))
+        return;
     m_run = QtConcurrent::run([this, packages, apps] { runRemoval(packages, apps); });
+}
+
+// The names are shown as plain text: an application may call itself
+// anything, markup included. (DDialog's own message label stays in automatic
+// text format whatever setTextFormat asks, so they get a label of their own.)
+// A long selection is cut short after a screenful.
+bool UninstallerPage::confirmRemoval(const QStringList &names)
+{
+    constexpr int maxLines = 10;
+    QStringList lines = names;
+    if (lines.size() > maxLines) {
+        const int rest = lines.size() - (maxLines - 1);
+        lines = lines.mid(0, maxLines - 1);
+        lines.append(tr("以及另外%n个应用", nullptr, rest));
+    }
+    Dtk::Widget::DDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("confirmUninstall"));
+    dialog.setIcon(QIcon(QStringLiteral(":/imgs/app.png")));
+    dialog.setTitle(tr("确定要卸载以下应用吗？"));
+    auto *list = new QLabel(lines.join(QLatin1Char('\n')));
+    list->setObjectName(QStringLiteral("confirmUninstallNames"));
+    list->setTextFormat(Qt::PlainText);
+    list->setWordWrap(true);
+    list->setAlignment(Qt::AlignCenter);
+    dialog.addContent(list);
+    // Enter keeps the applications: removing takes a deliberate click.
+    dialog.addButton(tr("取消"), true);
+    const int remove = dialog.addButton(tr("卸载"), false, Dtk::Widget::DDialog::ButtonWarning);
+    return dialog.exec() == remove;
 }
 
 // Worker thread: touches no widget, reports through SignalMapper.
@@ -214,6 +255,8 @@ void UninstallerPage::runRemoval(const QStringList &packages, const InstalledApp
 QListWidgetItem *UninstallerPage::addRow(QListWidget *list, const QString &name)
 {
     auto *item = new QListWidgetItem(m_packageIcon, QStringLiteral("  %1").arg(name));
+    // The list elides long names in the middle; the tool tip has them whole.
+    item->setToolTip(PlainToolTip::text(name));
     item->setData(Qt::CheckStateRole, Qt::Unchecked);
     item->setData(LastCheckStateRole, 0);
     list->addItem(item);
@@ -252,7 +295,10 @@ void UninstallerPage::fillSnapPackages(InstalledAppInfoList apps)
     for (InstalledAppInfo &app : apps) {
         app.loadDesktopInfo();
         QListWidgetItem *item = addRow(m_ui->listWidgetSnapPackages, app.displayName);
-        item->setIcon(QIcon::fromTheme(app.iconName, QIcon(app.iconName)));
+        // Without an icon of its own a row gets the placeholder, so that the
+        // names stay in one column.
+        const QIcon icon = QIcon::fromTheme(app.iconName, QIcon(app.iconName));
+        item->setIcon(icon.isNull() ? m_placeholderIcon : icon);
         item->setData(AppInfoRole, QVariant::fromValue(app));
     }
     setAppCount();
@@ -281,6 +327,20 @@ void UninstallerPage::toggleRow(QListWidgetItem *item)
         item->setCheckState(state == Qt::Checked ? Qt::Unchecked : Qt::Checked);
     item->setData(LastCheckStateRole, item->data(Qt::CheckStateRole).toInt());
     updateUninstallButton();
+}
+
+// Space ticks the current row as a click on its text does, so that the
+// button's count follows it.
+bool UninstallerPage::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *list = qobject_cast<QListWidget *>(watched);
+    if (list && event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space) {
+        QListWidgetItem *item = list->currentItem();
+        if (item && !item->isHidden())
+            toggleRow(item);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void UninstallerPage::on_listWidgetSnapPackages_itemClicked(QListWidgetItem *item)

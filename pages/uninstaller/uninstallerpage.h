@@ -35,6 +35,9 @@ public slots:
     void uninstallStarted();
     void onActiveUI();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private slots:
     void setAppCount();
     void on_txtPackageSearch_textChanged(const QString &val);
@@ -62,6 +65,8 @@ private:
     void toggleRow(QListWidgetItem *item);
     QListWidgetItem *addRow(QListWidget *list, const QString &name);
     void runRemoval(const QStringList &packages, const InstalledAppInfoList &apps);
+    // Asks the user, naming what is about to go; true to go ahead.
+    bool confirmRemoval(const QStringList &names);
 
     std::unique_ptr<Ui::UninstallerPage> m_ui;
     AppStoreService *m_appStore;
@@ -70,5 +75,6 @@ private:
     QFuture<Lists> m_firstLoad;
     // Shared by every package row: one image decoded, not one per package.
     const QIcon m_packageIcon{QStringLiteral(":/resources/package.png")};
+    const QIcon m_placeholderIcon{QStringLiteral(":/resources/app.png")};
     std::atomic_bool m_stopping{false};
 };
