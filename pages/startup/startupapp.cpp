@@ -4,7 +4,9 @@
 
 #include "core/desktopfile.h"
 #include "pages/startup/entryicon.h"
+#include "widgets/hidpipixmap.h"
 
+#include <QApplication>
 #include <QFile>
 
 StartupApp::StartupApp(const QString &name, const QString &icon, bool enabled, const QString &desktopFile,
@@ -25,10 +27,15 @@ StartupApp::StartupApp(const QString &name, const QString &icon, bool enabled, c
     if (!icon.isEmpty())
         pixmap = EntryIcon::fromText(icon).pixmap(64, 64);
     else
-        pixmap = QPixmap(QStringLiteral(":/resources/app.png"));
+        pixmap = HiDpiPixmap::load(QStringLiteral(":/resources/app.png"));
     // An icon that names nothing shows nothing.
     if (!pixmap.isNull())
-        m_ui->lblStartupAppIcon->setPixmap(pixmap.scaled(20, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        // 20 × 20 device-independent pixels: on a scaled screen the pixmap
+    // holds more pixels and says so, or it would be blown up and blur.
+    const qreal ratio = qApp->devicePixelRatio();
+    QPixmap shown = pixmap.scaled(QSize(20, 20) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    shown.setDevicePixelRatio(ratio);
+    m_ui->lblStartupAppIcon->setPixmap(shown);
 }
 
 StartupApp::~StartupApp() = default;
