@@ -7,6 +7,7 @@
 #include "pages/startup/startupapp.h"
 #include "pages/startup/startupappspage.h"
 #include "standinprocess.h"
+#include "widgets/elidedlabel.h"
 
 #include <DLabel>
 
@@ -16,13 +17,17 @@ DWIDGET_USE_NAMESPACE
 #include <QCheckBox>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTextCodec>
 #include <QScrollBar>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -83,6 +88,8 @@ private slots:
     void emptyFolderShowsTheEmptyView();
     void listsNamedEntriesSortedIgnoringCase();
     void namesAreShownAsPlainText();
+    void longNamesAreElidedInTheMiddle();
+    void namesLineUpWithOrWithoutIcon();
     void switchChangesOnlyHiddenAndKeepsTheList();
     void systemEntriesAreSwitchedThroughAUserFile();
     void deleteRemovesTheFileAndReloads();
@@ -93,6 +100,8 @@ private slots:
     void failedAddIsReported();
     void dialogListsLauncherAppsAndAddsThePickedOne();
     void dialogOfHungLauncherShowsTheEmptyView();
+    void dialogSearchFiltersAsOneTypes();
+    void dialogTakesTheKeyboard();
     void startManagerSignalReloads();
 
 private:
@@ -177,6 +186,57 @@ void TestStartupAppsPage::namesAreShownAsPlainText()
     auto *label = row(0)->findChild<QLabel *>("lblStartupAppName");
     QCOMPARE(label->textFormat(), Qt::PlainText);
     QCOMPARE(label->text(), QStringLiteral("<img src=\"/dev/zero\"><b>bold</b>"));
+}
+
+// A name too long for the row loses its middle, keeps both ends, and shows
+// whole (as plain text) in the tool tip; the switch stays inside the row.
+void TestStartupAppsPage::longNamesAreElidedInTheMiddle()
+{
+    const QString name = QStringLiteral("Start<b>") + QString(40, QChar(0x957f)) + QStringLiteral("</b>End");
+    writeFile(m_autostart + "/long.desktop", entry(name.toUtf8()));
+    writeFile(m_autostart + "/short.desktop", entry("Short"));
+    createPage();
+    auto *label = qobject_cast<ElidedLabel *>(row(0)->findChild<QLabel *>("lblStartupAppName"));
+    QVERIFY(label);
+    QCOMPARE(label->text(), name);
+    const QString shown = label->shownText();
+    QVERIFY2(shown.startsWith(QStringLiteral("Start")) && shown.endsWith(QStringLiteral("End")), qPrintable(shown));
+    QVERIFY(shown.contains(QChar(0x2026)));
+    QVERIFY(shown.size() < name.size());
+    QVERIFY(rowSwitch(0)->isVisible());
+    QVERIFY(rowSwitch(0)->geometry().right() <= row(0)->width());
+
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), label->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(label, &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QTextDocument tip;
+    tip.setHtml(QToolTip::text());
+    QCOMPARE(tip.toPlainText(), name);
+    QToolTip::hideText();
+
+    auto *shortLabel = qobject_cast<ElidedLabel *>(row(1)->findChild<QLabel *>("lblStartupAppName"));
+    QVERIFY(!shortLabel->isElided());
+    QCOMPARE(shortLabel->shownText(), QStringLiteral("Short"));
+}
+
+// An icon that names nothing and no icon at all both give the placeholder,
+// so the names form one column.
+void TestStartupAppsPage::namesLineUpWithOrWithoutIcon()
+{
+    writeFile(m_autostart + "/a.desktop", entry("A", "Icon=no-such-icon-anywhere\n"));
+    writeFile(m_autostart + "/b.desktop", entry("B"));
+    writeFile(m_autostart + "/c.desktop", entry("C", "Icon=/no/such/file.png\n"));
+    createPage();
+    QCOMPARE(list()->count(), 3);
+    const QImage placeholder = QPixmap(QStringLiteral(":/resources/app.png"))
+                                   .scaled(20, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                   .toImage();
+    for (int i = 0; i < 3; ++i) {
+        const QPixmap icon = row(i)->findChild<QLabel *>("lblStartupAppIcon")->pixmap(Qt::ReturnByValue);
+        QCOMPARE(icon.toImage(), placeholder);
+        QCOMPARE(row(i)->findChild<QLabel *>("lblStartupAppName")->x(),
+                 row(0)->findChild<QLabel *>("lblStartupAppName")->x());
+    }
 }
 
 // A switch writes only the "Hidden" line, and the list stays as it is: the
@@ -473,6 +533,86 @@ void TestStartupAppsPage::dialogOfHungLauncherShowsTheEmptyView()
     QVERIFY(!emptyView->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(emptyView->isVisible(), 10000);
     QVERIFY(!dialog->findChild<QListWidget *>("appListWidget")->isVisible());
+}
+
+// Typing filters by name as one types, keeping the order; no match shows the
+// empty view.
+void TestStartupAppsPage::dialogSearchFiltersAsOneTypes()
+{
+    StandInProcess launcher;
+    QVERIFY(launcher.start({"--launcher", "--launcher-dir", fixtures + "/launcher/applications"},
+                           QStringLiteral("com.deepin.dde.daemon.Launcher")));
+    createPage();
+    QTest::mouseClick(m_page->findChild<QPushButton *>("emptyAddStartup"), Qt::LeftButton);
+    AppListDialog *dialog = m_page->dialog();
+    auto *apps = dialog->findChild<QListWidget *>("appListWidget");
+    QTRY_VERIFY(apps->count() > 2);
+    auto *search = dialog->findChild<QLineEdit *>("txtAppSearch");
+    QVERIFY(search && search->isVisible());
+    auto shownNames = [apps] {
+        QStringList names;
+        for (int i = 0; i < apps->count(); ++i) {
+            if (!apps->item(i)->isHidden())
+                names << apps->item(i)->text();
+        }
+        return names;
+    };
+    const QStringList all = shownNames();
+    const QString needle = all.last().left(2).toUpper();
+    QStringList expected;
+    for (const QString &name : all) {
+        if (name.contains(needle, Qt::CaseInsensitive))
+            expected << name;
+    }
+    QVERIFY(expected.size() < all.size());
+
+    QTest::keyClicks(search, needle);
+    QCOMPARE(shownNames(), expected);
+    QVERIFY(apps->isVisible());
+
+    QTest::keyClicks(search, QStringLiteral("zzzz-no-such-app"));
+    QVERIFY(shownNames().isEmpty());
+    QVERIFY(!apps->isVisible());
+    QVERIFY(dialog->findChild<QWidget *>("emptyView")->isVisible());
+
+    search->clear();
+    QCOMPARE(shownNames(), all);
+    QVERIFY(apps->isVisible());
+    QVERIFY(!dialog->findChild<QWidget *>("emptyView")->isVisible());
+}
+
+// The dialog takes the keyboard when it opens: typing goes to the search,
+// Enter adds the current row, and Esc closes it from the list as from the
+// search field.
+void TestStartupAppsPage::dialogTakesTheKeyboard()
+{
+    StandInProcess launcher;
+    QVERIFY(launcher.start({"--launcher", "--launcher-dir", fixtures + "/launcher/applications"},
+                           QStringLiteral("com.deepin.dde.daemon.Launcher")));
+    createPage();
+    QTest::mouseClick(m_page->findChild<QPushButton *>("emptyAddStartup"), Qt::LeftButton);
+    AppListDialog *dialog = m_page->dialog();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    auto *search = dialog->findChild<QLineEdit *>("txtAppSearch");
+    auto *apps = dialog->findChild<QListWidget *>("appListWidget");
+    QTRY_VERIFY(apps->count() > 1);
+    QTRY_VERIFY(search->hasFocus());
+    QTest::keyClick(search, Qt::Key_Tab);
+    QVERIFY(apps->hasFocus());
+    QTest::keyClick(apps, Qt::Key_Escape);
+    QTRY_VERIFY(!dialog->isVisible());
+
+    QTest::mouseClick(m_page->findChild<QPushButton *>("emptyAddStartup"), Qt::LeftButton);
+    dialog = m_page->dialog();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    apps = dialog->findChild<QListWidget *>("appListWidget");
+    QTRY_VERIFY(apps->count() > 1);
+    apps->setFocus(Qt::TabFocusReason);
+    apps->setCurrentRow(1);
+    const QString source = apps->item(1)->data(Qt::UserRole).toString();
+    QTest::keyClick(apps, Qt::Key_Return);
+    QTRY_VERIFY(!dialog->isVisible());
+    QTRY_VERIFY(QFile::exists(m_autostart + '/' + QFileInfo(source).fileName()));
 }
 
 void TestStartupAppsPage::startManagerSignalReloads()

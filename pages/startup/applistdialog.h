@@ -4,14 +4,17 @@
 
 #include <QDialog>
 
+class QListWidgetItem;
+
 #include <memory>
 
 namespace Ui {
 class AppListDialog;
 }
 
-// Lists the launcher daemon's applications, once they arrive; a click
-// reports the chosen application's desktop file and closes the dialog.
+// Lists the launcher daemon's applications, once they arrive, filtered by the
+// search field above them; a click (or Enter) reports the chosen application's
+// desktop file and closes the dialog. Esc closes it from anywhere in it.
 class AppListDialog : public QDialog
 {
     Q_OBJECT
@@ -22,8 +25,14 @@ public:
 signals:
     void onAddStartupApp(QString app);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void fill(const QList<AppInfo> &apps);
+    void filter(const QString &text);
+    void choose(QListWidgetItem *item);
 
     std::unique_ptr<Ui::AppListDialog> m_ui;
+    bool m_filled = false;
 };

@@ -2,6 +2,7 @@
 
 #include "ui_serviceitem.h"
 
+#include "app/stylemanager.h"
 #include "core/toolcenter.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -35,6 +36,7 @@ ServiceItem::ServiceItem(const QString &name, const QString &description, bool e
 
     m_ui->checkServiceStartup->setChecked(enabled);
     m_ui->checkServiceRunning->setChecked(active);
+    StyleManager::instance()->followTheme(m_ui->line);
 
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(5);

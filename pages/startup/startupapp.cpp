@@ -2,6 +2,7 @@
 
 #include "ui_startupapp.h"
 
+#include "app/stylemanager.h"
 #include "core/desktopfile.h"
 #include "pages/startup/entryicon.h"
 #include "widgets/hidpipixmap.h"
@@ -23,19 +24,21 @@ StartupApp::StartupApp(const QString &name, const QString &icon, bool enabled, c
     m_ui->checkStartup->setAccessibleName(QStringLiteral("switch"));
     m_ui->btnDeleteStartupApp->setVisible(!m_entry.isSystemEntry());
 
-    QPixmap pixmap;
-    if (!icon.isEmpty())
-        pixmap = EntryIcon::fromText(icon).pixmap(64, 64);
-    else
+    // No icon, or one that names nothing, shows the placeholder, so that
+    // every name starts at the same place.
+    const QIcon entryIcon = icon.isEmpty() ? QIcon() : EntryIcon::fromText(icon);
+    QPixmap pixmap = entryIcon.pixmap(64, 64);
+    if (pixmap.isNull())
         pixmap = HiDpiPixmap::load(QStringLiteral(":/resources/app.png"));
-    // An icon that names nothing shows nothing.
-    if (!pixmap.isNull())
-        // 20 × 20 device-independent pixels: on a scaled screen the pixmap
+    // 20 × 20 device-independent pixels: on a scaled screen the pixmap
     // holds more pixels and says so, or it would be blown up and blur.
     const qreal ratio = qApp->devicePixelRatio();
     QPixmap shown = pixmap.scaled(QSize(20, 20) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     shown.setDevicePixelRatio(ratio);
     m_ui->lblStartupAppIcon->setPixmap(shown);
+
+    StyleManager::instance()->followTheme(m_ui->lblStartupAppName);
+    StyleManager::instance()->followTheme(m_ui->line);
 }
 
 StartupApp::~StartupApp() = default;

@@ -1,0 +1,8 @@
+#include "widgets/plaintooltip.h"
+
+#include <QTextDocument>
+
+QString PlainToolTip::text(const QString &plain)
+{
+    return Qt::mightBeRichText(plain) ? Qt::convertFromPlainText(plain, Qt::WhiteSpaceNoWrap) : plain;
+}
