@@ -18,6 +18,7 @@ DWIDGET_USE_NAMESPACE
 #include <QListWidget>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QtTest>
 
 namespace {
@@ -59,6 +60,7 @@ private slots:
     void switchShowsTheRealStateAfterAClick_data();
     void switchShowsTheRealStateAfterAClick();
     void destroyingWhileLoadingWaitsForTheListing();
+    void rowShowsItsTextsAsPlainText();
 
 private:
     void createPage();
@@ -301,6 +303,26 @@ void TestServicesPage::destroyingWhileLoadingWaitsForTheListing()
     QCOMPARE(readFile(qEnvironmentVariable("FAKEBIN_LOG")).count(QLatin1Char('\n')), 15);
     // Its queued report died with the page.
     QCoreApplication::processEvents();
+}
+
+// A unit's name and description come from the unit files: text that looks
+// like HTML is shown as it is written, in the row and in its tool tips.
+void TestServicesPage::rowShowsItsTextsAsPlainText()
+{
+    const QString name = QStringLiteral("<b>bold</b>.service");
+    const QString description = QStringLiteral("<img src=\"/dev/zero\"> & more");
+    ServiceItem row(name, description, true, false);
+    for (const auto &[label, text] : {std::pair{"lblServiceName", name}, std::pair{"lblServiceDescription", description}}) {
+        auto *shown = row.findChild<QLabel *>(label);
+        QCOMPARE(shown->textFormat(), Qt::PlainText);
+        QCOMPARE(shown->text(), text);
+        QTextDocument toolTip;
+        if (Qt::mightBeRichText(shown->toolTip()))
+            toolTip.setHtml(shown->toolTip());
+        else
+            toolTip.setPlainText(shown->toolTip());
+        QCOMPARE(toolTip.toPlainText(), text);
+    }
 }
 
 int main(int argc, char **argv)
