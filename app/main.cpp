@@ -1,5 +1,7 @@
 #include "app/application.h"
+#include "app/commandline.h"
 #include "app/controlservice.h"
+#include "app/identity.h"
 #include "app/mainwindow.h"
 #include "app/stylemanager.h"
 #include "core/comtarvonizazerireinterface.h"
@@ -44,13 +46,18 @@ void registerFonts()
 
 int main(int argc, char *argv[])
 {
+    // "clean", "--help" and "--version" need no display, session bus or
+    // single instance: they run before any of those is touched.
+    if (CommandLine::isCommand(argc, argv))
+        return CommandLine::exec(argc, argv);
+
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, true);
 
     Application app(argc, argv);
-    app.setOrganizationName(QStringLiteral("tarvoni"));
-    app.setApplicationName(QStringLiteral("Korrimo"));
+    app.setOrganizationName(QString::fromLatin1(Identity::organizationName));
+    app.setApplicationName(QString::fromLatin1(Identity::applicationName));
     app.setApplicationAcknowledgementPage(QStringLiteral("https://www.tarvoni.com"));
     // One icon for all uses: each QIcon made from the file decodes it again.
     const QIcon appIcon(QStringLiteral(":/imgs/app.png"));
@@ -58,7 +65,7 @@ int main(int argc, char *argv[])
     app.setWindowIcon(appIcon);
     app.setProductName(QStringLiteral("Tidvarn"));
     app.setApplicationDescription(QStringLiteral("Tidvarn是一款专为UOS系统开发的系统管理类工具"));
-    app.setApplicationVersion(QStringLiteral(TIDVARN_VERSION));
+    app.setApplicationVersion(QString::fromLatin1(Identity::version));
     app.setQuitOnLastWindowClosed(true);
     app.setApplicationDisplayName(QObject::tr("电脑管理"));
 

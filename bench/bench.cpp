@@ -2,8 +2,12 @@
 // Needs an X server and private buses: `make bench` runs it through
 // tests/run-test.sh.
 #include "app/application.h"
-#include "core/fileaccess.h"
+#include "core/filetreewalker.h"
 #include "core/junkcleaner.h"
+#include "core/junkpaths.h"
+#include "core/junkscanner.h"
+#include "core/packagecommands.h"
+#include "pages/clean/cleanpage.h"
 #include "pages/home/speedball.h"
 
 #include <QCoreApplication>
@@ -16,10 +20,22 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QStyleOptionViewItem>
+
+// DApplication redefines qApp, which QtTest's headers use.
+DWIDGET_USE_NAMESPACE
+#include <QtTest>
 
 #include <algorithm>
 #include <functional>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <X11/Xlib.h>
 
@@ -67,10 +83,16 @@ struct Row {
     QString unit;
 };
 
-Row benchTotalSize(const QString &tree)
+// The measure a scan makes of one entry: every file below it, links as
+// links, hidden files included.
+Row benchMeasure(const QString &tree)
 {
-    qint64 ours = 0;
-    const double oursMs = medianMs([&] { ours = FileAccess::totalSize(tree); });
+    const QFileInfo info(tree);
+    const int folder = open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const QByteArray name = QFile::encodeName(info.fileName());
+    quint64 ours = 0;
+    const double oursMs = medianMs([&] { ours = FileTreeWalker::measure(folder, name).bytes; });
+    close(folder);
     QByteArray duOutput;
     const double duMs = medianMs([&] {
         QProcess du;
@@ -78,9 +100,9 @@ Row benchTotalSize(const QString &tree)
         du.waitForFinished(-1);
         duOutput = du.readAllStandardOutput();
     });
-    QTextStream(stdout) << "totalSize = " << ours << " bytes; du -sb: " << duOutput.split('\t').value(0)
-                        << " (du also counts directory entries)\n";
-    return {QStringLiteral("totalSize, 200k files / 2k dirs"), oursMs, duMs, QStringLiteral("du -sb"),
+    QTextStream(stdout) << "measure = " << ours << " bytes; du -sb: " << duOutput.split('\t').value(0)
+                        << " (du also counts folders)\n";
+    return {QStringLiteral("measure of one entry, 200k files / 2k dirs"), oursMs, duMs, QStringLiteral("du -sb"),
             QStringLiteral("ms")};
 }
 
@@ -89,22 +111,145 @@ bool copyTree(const QString &from, const QString &to)
     return QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), from, to}) == 0;
 }
 
-// The clean measures and removes the selected folder; rm -rf only removes.
-Row benchClean(const QString &tree, const QString &work)
+// The clean removes a scanned entry, counting the bytes as it goes; rm -rf
+// only removes.
+Row benchClean(const QString &tree, const QString &cache)
 {
-    const QString copy = work + QStringLiteral("/clean-copy");
+    const QString copy = cache + QStringLiteral("/clean-copy");
+    JunkEntryList selection;
     const double oursMs = medianMs(
         [&] {
-            JunkSelection selection;
-            selection.paths = QStringList{copy};
-            const std::atomic_bool stop{false};
-            JunkCleaner::clean(selection, stop);
+            const JunkCleanReport report = JunkCleaner::clean(selection);
+            if (report.leftCount() > 0 || QFileInfo::exists(copy))
+                QTextStream(stdout) << "the clean left part of the tree\n";
         },
-        [&] { copyTree(tree, copy); });
+        [&] {
+            copyTree(tree, copy);
+            selection.clear();
+            for (const JunkEntry &entry : JunkScanner::scan(OptionCache)) {
+                if (entry.name == "clean-copy")
+                    selection.append(entry);
+            }
+        });
     const double rmMs = medianMs(
         [&] { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), copy}); },
         [&] { copyTree(tree, copy); });
     return {QStringLiteral("clean of the same tree"), oursMs, rmMs, QStringLiteral("rm -rf"), QStringLiteral("ms")};
+}
+
+// The longest gap between two ticks of a 10 ms timer on the GUI thread.
+class LatencyProbe : public QObject
+{
+public:
+    LatencyProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest = qMax(m_longest, now - m_last);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    double stopMs()
+    {
+        m_timer.stop();
+        return m_longest / 1e6;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+bool waitForState(CleanPage *page, int state, QElapsedTimer *clock = nullptr)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (page->state() != state && timer.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (clock)
+        QTextStream(stdout) << "  reached state " << state << " after " << clock->elapsed() << " ms\n";
+    return page->state() == state;
+}
+
+// The centre of an item's check box in its tree, where a user clicks.
+QPoint checkBoxCentre(QTreeWidget *tree, QTreeWidgetItem *item)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(tree->viewport());
+    option.rect = tree->visualItemRect(item);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    return tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree).center();
+}
+
+// The window's responsiveness on the Clean page: a scan and a clean of a
+// home with 20,000 cache entries and one 200,000-file entry, and unticking
+// the 20,000-entry category on the filter page, each with real clicks.
+QList<Row> benchPageLatency(const QString &bigTree, const QString &cache)
+{
+    QDir().rename(bigTree, cache + QStringLiteral("/big"));
+    for (int i = 0; i < 20000; ++i) {
+        QFile file(QStringLiteral("%1/entry%2").arg(cache).arg(i, 5, 10, QLatin1Char('0')));
+        if (file.open(QIODevice::WriteOnly))
+            file.write("cache entry");
+    }
+    QList<Row> rows;
+    CleanPage page;
+    page.resize(780, 660);
+    page.show();
+    if (!QTest::qWaitForWindowExposed(&page))
+        QTextStream(stdout) << "the Clean page was not shown\n";
+    auto click = [&page](const char *name) {
+        QTest::mouseClick(page.findChild<QWidget *>(QString::fromLatin1(name)), Qt::LeftButton, {}, QPoint(10, 10));
+    };
+    // Only the home cache: the system folders are not ours to empty.
+    for (const char *box : {"cb_cache_3", "b_cb", "cb_cache_2"}) {
+        if (page.findChild<QCheckBox *>(QString::fromLatin1(box))->isChecked())
+            click(box);
+    }
+    QPushButton *main = page.findChild<QPushButton *>(QStringLiteral("scanAction"));
+    LatencyProbe probe;
+    QElapsedTimer clock;
+
+    probe.start();
+    clock.start();
+    QTest::mouseClick(main, Qt::LeftButton);
+    waitForState(&page, CleanPage::Scanned, &clock);
+    rows.append({QStringLiteral("longest event-loop gap, scan of 20k cache entries + a 200k-file entry"),
+                 probe.stopMs(), 0, QString(), QStringLiteral("ms")});
+
+    auto *tree = page.findChild<QTreeWidget *>(QStringLiteral("resultTreeWidget"));
+    click("c_arrow");
+    QTest::qWait(200);
+    QTreeWidgetItem *category = tree->topLevelItem(0);
+    probe.start();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, checkBoxCentre(tree, category));
+    QTest::qWait(300);
+    rows.append({QStringLiteral("longest event-loop gap, unticking a 20k-entry category on the filter page"),
+                 probe.stopMs(), 0, QString(), QStringLiteral("ms")});
+    if (category->checkState(0) != Qt::Unchecked || category->child(0)->checkState(0) != Qt::Unchecked)
+        QTextStream(stdout) << "the click did not untick the category\n";
+    // Tick it again and clean everything from the filter page.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, checkBoxCentre(tree, category));
+    probe.start();
+    clock.start();
+    QTest::mouseClick(main, Qt::LeftButton);
+    waitForState(&page, CleanPage::Cleaned, &clock);
+    rows.append({QStringLiteral("longest event-loop gap, clean of the same"), probe.stopMs(), 0, QString(),
+                 QStringLiteral("ms")});
+    if (QFileInfo::exists(cache + QStringLiteral("/big")))
+        QTextStream(stdout) << "the clean left the big entry\n";
+    return rows;
 }
 
 // Milliseconds from starting the program to its 900 × 700 window being mapped.
@@ -270,8 +415,10 @@ int main(int argc, char **argv)
 {
     Application app(argc, argv);
     QTextStream out(stdout);
-    // `--start-up` measures only the start-up row, for quick comparisons.
+    // `--start-up` measures only the start-up rows, `--clean` only the tree
+    // and Clean page rows, for quick comparisons.
     const bool startUpOnly = app.arguments().contains(QStringLiteral("--start-up"));
+    const bool cleanOnly = app.arguments().contains(QStringLiteral("--clean"));
     const int idleSeconds = qEnvironmentVariableIntValue("TIDVARN_BENCH_IDLE_SECONDS") > 0
         ? qEnvironmentVariableIntValue("TIDVARN_BENCH_IDLE_SECONDS")
         : 60;
@@ -279,26 +426,47 @@ int main(int argc, char **argv)
     // The windows and the idle program go first: writing and removing the
     // big tree leaves the disk busy for a while, which slows every start.
     std::vector<Row> rows;
-    out << "Starting windows ...\n";
-    out.flush();
-    for (const Row &row : benchStartUp())
-        rows.push_back(row);
-    if (!startUpOnly) {
+    if (!cleanOnly) {
+        out << "Starting windows ...\n";
+        out.flush();
+        for (const Row &row : benchStartUp())
+            rows.push_back(row);
+    }
+    if (!startUpOnly && !cleanOnly) {
         for (const Row &row : benchTicks())
             rows.push_back(row);
         out << "Leaving the program idle for " << idleSeconds << " s ...\n";
         out.flush();
         for (const Row &row : benchIdle(idleSeconds))
             rows.push_back(row);
+    }
+    if (!startUpOnly) {
 
+        // The junk folders of this run are all below the private home and
+        // the work folder; the real system folders are never listed.
         QTemporaryDir work;
+        const QString cache = QDir::homePath() + QStringLiteral("/.cache");
+        QDir().mkpath(cache);
+        JunkPaths::setSystemFoldersForTesting(work.filePath(QStringLiteral("crash")), work.filePath(QStringLiteral("log")));
+        PackageCommands::setCacheDirectoriesForTesting(work.filePath(QStringLiteral("apt")), work.filePath(QStringLiteral("pacman")));
+        PackageCommands::setManagerForTesting(PackageManagerKind::Unknown);
+
         const QString tree = work.filePath(QStringLiteral("tree"));
         out << "Generating the file tree in " << tree << " ...\n";
         out.flush();
         makeTree(tree);
-        FileAccess::totalSize(tree); // warm the cache
-        rows.push_back(benchTotalSize(tree));
-        rows.push_back(benchClean(tree, work.path()));
+        // The page goes first: the removals of the tree rows below leave
+        // the disk busy for a long while.
+        const QString pageTree = work.filePath(QStringLiteral("page-tree"));
+        copyTree(tree, pageTree);
+        out << "Scanning and cleaning on the Clean page ...\n";
+        out.flush();
+        const QList<Row> pageRows = benchPageLatency(pageTree, cache);
+        benchMeasure(tree); // warm the cache
+        rows.push_back(benchMeasure(tree));
+        rows.push_back(benchClean(tree, cache));
+        for (const Row &row : pageRows)
+            rows.push_back(row);
     }
 
     out << "\n| measurement | Tidvarn | reference | reference's figure | ratio |\n|---|---:|---|---:|---:|\n";

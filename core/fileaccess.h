@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-// Whole-file reads and writes, and the summed size of a file tree.
+// Whole-file reads and writes.
 class FileAccess
 {
 public:
@@ -16,8 +16,4 @@ public:
     // Writes the text as UTF-8 followed by one "\n".
     static bool writeText(const QString &path, const QString &text,
                           QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Truncate);
-    // Bytes of a file, or of all regular files below a directory. Symbolic
-    // links are followed; hidden entries, special files and dangling links
-    // count nothing; a directory adds nothing of its own and is entered once.
-    static qint64 totalSize(const QString &path);
 };

@@ -1,45 +1,60 @@
 #include "core/junkcleaner.h"
 
-#include "core/fileaccess.h"
+#include "core/categoryroot.h"
+#include "core/filetreewalker.h"
 #include "core/junkpaths.h"
-#include "core/saferemover.h"
 
 #include <QDebug>
 #include <QFile>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <map>
+#include <memory>
 
-void JunkCleaner::emptyTrash()
+int JunkCleanReport::leftCount() const
 {
-    const QByteArray share = QFile::encodeName(JunkPaths::homePath() + QStringLiteral("/.local/share"));
-    const int shareFd = open(share.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (shareFd < 0)
-        return;
-    const int trashFd = openat(shareFd, "Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    close(shareFd);
-    if (trashFd < 0) {
-        if (errno == ELOOP || errno == ENOTDIR)
-            qWarning().noquote() << "Not emptying the trash:" << JunkPaths::trashPath() << "is not a folder";
-        return;
-    }
-    SafeRemover::removeAt(trashFd, "files");
-    SafeRemover::removeAt(trashFd, "info");
-    close(trashFd);
+    int left = 0;
+    for (const JunkCleanResult &result : results)
+        left += result.reached && !result.gone ? 1 : 0;
+    return left;
 }
 
-quint64 JunkCleaner::clean(const JunkSelection &selection, const std::atomic_bool &stopRequested)
+JunkCleanReport JunkCleaner::clean(const JunkEntryList &selection, const std::atomic_bool *stop)
 {
-    if (selection.trash)
-        emptyTrash();
-
-    quint64 total = 0;
-    for (const QString &path : selection.paths) {
-        if (stopRequested)
+    JunkCleanReport report;
+    report.results.resize(selection.size());
+    // Each root folder is opened once per clean, so all its entries go from
+    // the same folder.
+    std::map<JunkRoot, std::unique_ptr<CategoryRoot>> roots;
+    for (int i = 0; i < selection.size(); ++i) {
+        if (stop && stop->load()) {
+            report.stopped = true;
             break;
-        total += quint64(FileAccess::totalSize(path));
-        if (access(QFile::encodeName(path).constData(), W_OK) == 0)
-            SafeRemover::remove(path);
+        }
+        const JunkEntry &entry = selection.at(i);
+        JunkCleanResult &result = report.results[i];
+        result.reached = true;
+        std::unique_ptr<CategoryRoot> &root = roots[entry.root];
+        if (!root)
+            root = std::make_unique<CategoryRoot>(entry.root);
+        if (root->refusal() != JunkObstacle::None) {
+            result.obstacle = root->refusal();
+            continue;
+        }
+        if (root->fd() < 0 || (entry.rootDevice == 0 && entry.rootInode == 0)) {
+            // Missing now, or at the scan: nothing that was listed is there.
+            result.gone = true;
+            continue;
+        }
+        if (!root->matches(entry.rootDevice, entry.rootInode)) {
+            qWarning().noquote() << "Not cleaning" << entry.path() << "- its folder is not the one that was scanned";
+            result.obstacle = JunkObstacle::RootChanged;
+            continue;
+        }
+        const FileTreeWalker::Tally tally = FileTreeWalker::remove(root->fd(), entry.name);
+        result.gone = tally.gone;
+        result.bytesRemoved = tally.bytes;
+        result.obstacle = tally.obstacle;
+        report.bytesRemoved += tally.bytes;
     }
-    return total;
+    return report;
 }

@@ -1,26 +1,47 @@
 #pragma once
 
-#include <QStringList>
+#include "core/junkentry.h"
+
+#include <QMetaType>
+#include <QVector>
 
 #include <atomic>
 
-// What the user kept ticked after a scan.
-struct JunkSelection {
-    bool trash = false;
-    QStringList paths;
+// What became of one selected entry.
+struct JunkCleanResult {
+    // False when the clean stopped before this entry.
+    bool reached = false;
+    // The entry no longer exists (or never did).
+    bool gone = false;
+    quint64 bytesRemoved = 0;
+    // Why it, or part of it, is left.
+    JunkObstacle obstacle = JunkObstacle::None;
 };
 
-// Deletes a selection with the user's own rights; never elevates.
+struct JunkCleanReport {
+    // Bytes really removed, counted as they went.
+    quint64 bytesRemoved = 0;
+    // The clean was asked to stop and left entries unreached.
+    bool stopped = false;
+    // One per selected entry, in the selection's order.
+    QVector<JunkCleanResult> results;
+
+    // Entries reached but not (wholly) removed.
+    int leftCount() const;
+};
+
+Q_DECLARE_METATYPE(JunkCleanReport)
+
+// Deletes a scan's entries with the user's own rights; never elevates.
 class JunkCleaner
 {
 public:
-    // Empties the trash when selected (not counted), then measures every
-    // selected path and removes those the user may write. Returns the bytes
-    // measured, unwritable paths included. When stopRequested turns true the
-    // path in hand is finished and the rest are left alone.
-    static quint64 clean(const JunkSelection &selection, const std::atomic_bool &stopRequested);
-
-    // Removes the trash's "files" and "info" folders. A trash folder that is
-    // a symbolic link is not followed.
-    static void emptyTrash();
+    // Removes each entry in order (see FileTreeWalker::remove) from its root
+    // folder, reopened as the scan opened it; the entries of a root folder
+    // that is not the one the scan pinned, or that is now refused, are left
+    // (RootChanged, UnsafeRoot). Only direct entries of the root folders are
+    // ever removed: an entry name that is empty, ".", ".." or holds "/" is
+    // left (Failed). When stop is raised the entry in hand is finished and
+    // the rest are left unreached. Blocking; callable from any thread.
+    static JunkCleanReport clean(const JunkEntryList &selection, const std::atomic_bool *stop = nullptr);
 };

@@ -3,33 +3,25 @@
 #include "core/packagecommands.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace {
 
 QString crashFolder = QStringLiteral("/var/crash");
 QString logFolder = QStringLiteral("/var/log");
 
-QFileInfoList list(const QString &path, QDir::Filters filters)
+// A system folder is reached from "/".
+JunkPaths::Location fromTop(const QString &path)
 {
-    return QDir(path).entryInfoList(filters, QDir::NoSort);
+    QByteArray relative = QFile::encodeName(QDir::cleanPath(path));
+    while (relative.startsWith('/'))
+        relative.remove(0, 1);
+    return {QByteArrayLiteral("/"), relative};
 }
 
-QFileInfoList files(const QString &path)
+JunkPaths::Location fromHome(const char *relative)
 {
-    return list(path, QDir::Files | QDir::NoDotAndDotDot);
-}
-
-QFileInfoList entries(const QString &path)
-{
-    return list(path, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
-}
-
-bool sameFile(const QFileInfo &a, const QFileInfo &b)
-{
-    if (a.absoluteFilePath() == b.absoluteFilePath())
-        return true;
-    const QString canonical = a.canonicalFilePath();
-    return !canonical.isEmpty() && canonical == b.canonicalFilePath();
+    return {QFile::encodeName(JunkPaths::homePath()), QByteArray(relative)};
 }
 
 } // namespace
@@ -39,77 +31,29 @@ QString JunkPaths::homePath()
     return QDir::homePath();
 }
 
-QString JunkPaths::trashPath()
+JunkPaths::Location JunkPaths::location(JunkRoot root)
 {
-    return homePath() + QStringLiteral("/.local/share/Trash/");
-}
-
-QFileInfoList JunkPaths::packageCacheEntries()
-{
-    switch (detectedManager()) {
-    case PackageManagerKind::Apt:
-        return PackageCommands::aptCacheFiles();
-    case PackageManagerKind::Dnf:
-    case PackageManagerKind::Yum:
-    case PackageManagerKind::Pacman:
-        return PackageCommands::pacmanCacheFiles();
-    case PackageManagerKind::Zypper:
-    case PackageManagerKind::Unknown:
-        break;
+    switch (root) {
+    case JunkRoot::AptArchives:
+        return fromTop(PackageCommands::aptCacheDirectory());
+    case JunkRoot::PacmanPackages:
+        return fromTop(PackageCommands::pacmanCacheDirectory());
+    case JunkRoot::HomeCache:
+        return fromHome(".cache");
+    case JunkRoot::Trash:
+        return fromHome(".local/share/Trash");
+    case JunkRoot::CrashReports:
+        return fromTop(crashFolder);
+    case JunkRoot::Logs:
+        return fromTop(logFolder);
     }
     return {};
 }
 
-QFileInfoList JunkPaths::homeCacheEntries()
+QByteArray JunkPaths::rootPath(JunkRoot root)
 {
-    return entries(homePath() + QStringLiteral("/.cache"));
-}
-
-QFileInfoList JunkPaths::browserCacheEntries()
-{
-    return {QFileInfo(homePath() + QStringLiteral("/.cache/uosbrowser"))};
-}
-
-QFileInfoList JunkPaths::trashEntries()
-{
-    return {QFileInfo(trashPath())};
-}
-
-QFileInfoList JunkPaths::crashReportEntries()
-{
-    return files(crashFolder);
-}
-
-QFileInfoList JunkPaths::logEntries()
-{
-    return entries(logFolder);
-}
-
-QFileInfoList JunkPaths::categoryEntries(OptionType type)
-{
-    switch (type) {
-    case OptionCache: {
-        // The browser's folder is only counted under its own category.
-        QFileInfoList result = packageCacheEntries() + homeCacheEntries();
-        const QFileInfo browser = browserCacheEntries().constFirst();
-        for (int i = 0; i < result.size(); ++i) {
-            if (sameFile(result.at(i), browser)) {
-                result.removeAt(i);
-                break;
-            }
-        }
-        return result;
-    }
-    case OptionLog:
-        return crashReportEntries() + logEntries();
-    case OptionBrowser:
-        return browserCacheEntries();
-    case OptionRecycleBin:
-        return trashEntries();
-    case OptionEnd:
-        break;
-    }
-    return {};
+    const Location where = location(root);
+    return where.start.endsWith('/') ? where.start + where.relative : where.start + '/' + where.relative;
 }
 
 void JunkPaths::setSystemFoldersForTesting(const QString &crashDir, const QString &logDir)

@@ -1,31 +1,25 @@
 #pragma once
 
-#include "core/optiontype.h"
+#include "core/junkentry.h"
 
-#include <QFileInfoList>
+#include <QByteArray>
 #include <QString>
 
-// Where junk lives. Each source lists one directory level, unsorted, without
-// hidden entries, broken links or special files; a missing or unreadable
-// directory gives an empty list.
+// Where junk lives: the root folder of each junk source.
 class JunkPaths
 {
 public:
-    // apt's archive cache, or pacman's package cache for dnf, yum and pacman.
-    static QFileInfoList packageCacheEntries();
-    static QFileInfoList homeCacheEntries();
-    // The browser's cache folder itself, whether it exists or not.
-    static QFileInfoList browserCacheEntries();
-    // The trash folder itself.
-    static QFileInfoList trashEntries();
-    static QFileInfoList crashReportEntries();
-    static QFileInfoList logEntries();
-
-    // One scan result: the sources of the category put together.
-    static QFileInfoList categoryEntries(OptionType type);
+    // A root folder is opened from start (trusted, links followed) through
+    // relative (no link followed on the way).
+    struct Location {
+        QByteArray start;
+        QByteArray relative;
+    };
+    static Location location(JunkRoot root);
+    // The whole path, for messages and the entries' paths.
+    static QByteArray rootPath(JunkRoot root);
 
     static QString homePath();
-    static QString trashPath();
 
     // For tests only: the system folders to list instead of "/var/crash" and
     // "/var/log". Set before any scan runs.

@@ -229,6 +229,16 @@ QFileInfoList PackageCommands::pacmanCacheFiles()
     return cacheFiles(pacmanCacheDir());
 }
 
+QString PackageCommands::aptCacheDirectory()
+{
+    return aptCacheDir();
+}
+
+QString PackageCommands::pacmanCacheDirectory()
+{
+    return pacmanCacheDir();
+}
+
 void PackageCommands::setManagerForTesting(PackageManagerKind kind)
 {
     managerSlot() = kind;

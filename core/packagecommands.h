@@ -49,6 +49,9 @@ public:
     // entries, folders and dangling links are left out. Empty when missing.
     static QFileInfoList aptCacheFiles();
     static QFileInfoList pacmanCacheFiles();
+    // The two cache folders themselves.
+    static QString aptCacheDirectory();
+    static QString pacmanCacheDirectory();
 
     // For tests only, before any other thread runs.
     static void setManagerForTesting(PackageManagerKind kind);

@@ -9,8 +9,10 @@
 #include "pages/clean/cleanpage.h"
 #include "pages/home/speedball.h"
 
+#include <DGuiApplicationHelper>
 #include <DLabel>
 
+DGUI_USE_NAMESPACE
 DWIDGET_USE_NAMESPACE
 
 #include <QCheckBox>
@@ -65,10 +67,13 @@ void makeAutostartEntries()
                                            "Exec=/usr/bin/chat\n");
 }
 
+// Pictures of the dark theme end in "-dark".
+QString g_suffix;
+
 bool save(QWidget *window, const QString &folder, const QString &name)
 {
     QTest::qWait(300);
-    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+    const QString path = QDir(folder).filePath(name + g_suffix + QStringLiteral(".png"));
     const bool ok = window->grab().save(path);
     qInfo().noquote() << (ok ? "saved" : "could not save") << path;
     return ok;
@@ -79,31 +84,21 @@ bool waitForState(CleanPage *page, int state)
     return QTest::qWaitFor([&] { return page->state() == state; }, 15000);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+bool showWindow(MainWindow &window)
 {
-    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
-    Application app(argc, argv);
-    app.setOrganizationName(QStringLiteral("tarvoni"));
-    app.setApplicationName(QStringLiteral("Korrimo"));
-    app.setApplicationVersion(QStringLiteral("1.0.0"));
-    app.setStyleSheet(StyleManager::instance()->styleSheet());
-    const QString folder = app.arguments().value(1, QStringLiteral("."));
-    QDir().mkpath(folder);
-
-    const QString system = QDir::temp().filePath(QStringLiteral("system"));
-    JunkPaths::setSystemFoldersForTesting(system + "/crash", system + "/log");
-    PackageCommands::setCacheDirectoriesForTesting(system + "/apt/", system + "/pacman/");
-    PackageCommands::setManagerForTesting(PackageManagerKind::Apt);
-    makeJunk(QDir::homePath(), system);
-
-    MainWindow window;
     window.move(0, 0);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
-        return 1;
+        return false;
     QTest::qWait(500);
+    return true;
+}
+
+// Every page, from the Home page through a scan and a clean to the add dialog.
+bool takePages(MainWindow &window, const QString &folder, const QString &home, const QString &system)
+{
+    makeJunk(home, system);
+    window.menuPage()->selectItem(0);
     bool ok = save(&window, folder, QStringLiteral("home"));
 
     CleanPage *clean = window.cleanPage();
@@ -138,11 +133,17 @@ int main(int argc, char **argv)
     ok = save(&window, folder, QStringLiteral("startup")) && ok;
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnAddStartupApp")), Qt::LeftButton);
     QTest::qWait(500);
-    if (QWidget *dialog = window.findChild<QDialog *>(QStringLiteral("AppListDialog")))
+    if (auto *dialog = window.findChild<QDialog *>(QStringLiteral("AppListDialog"))) {
         ok = save(dialog, folder, QStringLiteral("startup-add-dialog")) && ok;
+        dialog->close();
+    }
+    return ok;
+}
 
-    // The ball is a shaped, translucent window; show it on a desktop-like
-    // background.
+// The ball is a shaped, translucent window; show it on a desktop-like
+// background.
+bool takeSpeedBall(const QString &folder)
+{
     SpeedBall ball;
     ball.show();
     QTest::qWait(2500);
@@ -154,8 +155,45 @@ int main(int argc, char **argv)
     painter.fillRect(desktop.rect(), gradient);
     painter.drawPixmap(40, 30, ball.grab());
     painter.end();
-    const QString ballPath = QDir(folder).filePath(QStringLiteral("speed-ball.png"));
-    ok = desktop.save(ballPath) && ok;
-    qInfo().noquote() << "saved" << ballPath;
+    const QString path = QDir(folder).filePath(QStringLiteral("speed-ball") + g_suffix + QStringLiteral(".png"));
+    const bool ok = desktop.save(path);
+    qInfo().noquote() << (ok ? "saved" : "could not save") << path;
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
+    Application app(argc, argv);
+    app.setOrganizationName(QStringLiteral("tarvoni"));
+    app.setApplicationName(QStringLiteral("Korrimo"));
+    app.setApplicationVersion(QStringLiteral("1.0.0"));
+    app.setStyleSheet(StyleManager::instance()->styleSheet());
+    const QString folder = app.arguments().value(1, QStringLiteral("."));
+    QDir().mkpath(folder);
+
+    const QString system = QDir::temp().filePath(QStringLiteral("system"));
+    JunkPaths::setSystemFoldersForTesting(system + "/crash", system + "/log");
+    PackageCommands::setCacheDirectoriesForTesting(system + "/apt/", system + "/pacman/");
+    PackageCommands::setManagerForTesting(PackageManagerKind::Apt);
+
+    MainWindow window;
+    if (!showWindow(window))
+        return 1;
+    bool ok = takePages(window, folder, QDir::homePath(), system);
+    ok = takeSpeedBall(folder) && ok;
+
+    // DTK switches the application to its dark theme while the window is
+    // open; a second window shows every face again from the start.
+    DGuiApplicationHelper::instance()->setPaletteType(DGuiApplicationHelper::DarkType);
+    window.hide();
+    g_suffix = QStringLiteral("-dark");
+    MainWindow darkWindow;
+    if (!showWindow(darkWindow))
+        return 1;
+    ok = takePages(darkWindow, folder, QDir::homePath(), system) && ok;
+    ok = takeSpeedBall(folder) && ok;
     return ok ? 0 : 1;
 }

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <ftw.h>
+
 // Fixture files written and read by several tests.
 
 // Writes bytes to path, making its folders; fails the test when it cannot.
@@ -24,4 +26,20 @@ inline QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The sizes of every non-folder below path, links as links, mounts entered:
+// what an independent look at the disk sees.
+inline quint64 bytesOnDisk(const QString &path)
+{
+    static quint64 sum;
+    sum = 0;
+    nftw(QFile::encodeName(path).constData(),
+         [](const char *, const struct stat *st, int type, FTW *) {
+             if (type != FTW_D && type != FTW_DP && type != FTW_DNR)
+                 sum += quint64(st->st_size);
+             return 0;
+         },
+         16, FTW_PHYS);
+    return sum;
 }

@@ -1,5 +1,6 @@
 // The Clean page end to end on a fixture home: real clicks on its buttons,
-// its state machine, the result tree's arithmetic and the recorded figures.
+// boxes and tree, its state machine, the result tree's arithmetic, and the
+// recorded figures against the bytes really gone.
 #include "app/application.h"
 #include "app/cleanstatistics.h"
 #include "core/junkpaths.h"
@@ -15,17 +16,36 @@ DWIDGET_USE_NAMESPACE
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QProcess>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "testfiles.h"
 
 namespace {
 
 const QString testRoot = qEnvironmentVariable("TIDVARN_TEST_ROOT");
-constexpr int jobTimeoutMs = 15000;
+constexpr int jobTimeoutMs = 30000;
+
+bool run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+quint64 storedSize(const char *key)
+{
+    QSettings stored(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/settings.ini",
+                     QSettings::IniFormat);
+    return stored.value(key).toULongLong();
+}
 
 } // namespace
 
@@ -39,12 +59,18 @@ private slots:
 
     void initialFace();
     void fullScanAndCleanOfEveryCategory();
-    void treeArithmetic();
+    void treeArithmeticThroughClicks();
+    void overviewBoxesFollowTheTree();
+    void unremovableEntriesStandApart();
+    void namesShowAsTheyAre();
     void trashOnlyScan();
     void sizesAbove4GiBDoNotWrap();
     void stoppedScanResultsAreDropped();
     void secondScanDropsTheFirstScansResults();
-    void stoppedCleanIsNeitherShownNorRecorded();
+    void stoppedCleanShowsAndRecordsWhatItFreed();
+    void lateReportOfAStoppedCleanCountsOnlyForItself();
+    void cleanFromTheFilterPage();
+    void leftEntriesAreReported();
     void arrowShowsOnlyItsCategory();
     void emptySelectionCleansZero();
     void destroyingThePageDuringJobsIsSafe();
@@ -63,6 +89,13 @@ private:
     void createPage();
     void chooseCategories(bool cache, bool log, bool browser, bool trash);
     void scan();
+    void clickCheckBox(QTreeWidgetItem *item);
+    void makeFolders(int folders, int files);
+    // The junk folders only: the settings file grows when a clean is recorded.
+    quint64 bytesNow() const
+    {
+        return bytesOnDisk(m_home + "/.cache") + bytesOnDisk(m_home + "/.local") + bytesOnDisk(m_system);
+    }
     QString selectedSizeText(int category) const { return tree()->topLevelItem(category)->text(1); }
 
     CleanPage *m_page = nullptr;
@@ -137,6 +170,26 @@ void TestCleanPage::scan()
     QTRY_COMPARE_WITH_TIMEOUT(m_page->state(), int(CleanPage::Scanned), jobTimeoutMs);
 }
 
+// Clicks an item's check box in the result tree, where a user would.
+void TestCleanPage::clickCheckBox(QTreeWidgetItem *item)
+{
+    QVERIFY(find<QStackedWidget>("stackedWidget")->currentIndex() == 1);
+    tree()->scrollToItem(item);
+    QStyleOptionViewItem option;
+    option.initFrom(tree()->viewport());
+    option.rect = tree()->visualItemRect(item);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box = tree()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree());
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, box.center());
+}
+
+void TestCleanPage::makeFolders(int folders, int files)
+{
+    for (int i = 0; i < folders; ++i)
+        for (int j = 0; j < files; ++j)
+            writeFile(m_home + QStringLiteral("/.cache/d%1/f%2").arg(i).arg(j), QByteArray(10, 'x'));
+}
+
 void TestCleanPage::initialFace()
 {
     QVERIFY(find<QCheckBox>("cb_cache")->isChecked());
@@ -186,15 +239,18 @@ void TestCleanPage::fullScanAndCleanOfEveryCategory()
     QCOMPARE(find<QLabel>("SubTitle")->text(), QStringLiteral("己选择%1垃圾").arg(total));
     QCOMPARE(mainButton()->text(), QStringLiteral("开始清理"));
 
+    const quint64 before = bytesNow();
     QTest::mouseClick(mainButton(), Qt::LeftButton);
     QCOMPARE(m_page->state(), int(CleanPage::Cleaning));
     QCOMPARE(mainButton()->objectName(), QStringLiteral("cleanAction"));
     QTRY_COMPARE_WITH_TIMEOUT(m_page->state(), int(CleanPage::Cleaned), jobTimeoutMs);
 
-    // The trash is emptied but not counted.
-    const QString freed = SizeFormat::formatSize(1000 + 2000 + 400 + 500 + 300);
-    QCOMPARE(find<QLabel>("Title")->text(), QStringLiteral("成功清理了%1垃圾").arg(freed));
+    // What was removed, the trash included, is what is shown and recorded.
+    const quint64 removed = 1000 + 2000 + 400 + 500 + 300 + 660;
+    QCOMPARE(before - bytesNow(), removed);
+    QCOMPARE(find<QLabel>("Title")->text(), QStringLiteral("成功清理了%1垃圾").arg(SizeFormat::formatSize(removed)));
     QCOMPARE(find<QLabel>("SubTitle")->text(), QStringLiteral("请保持清理的好习惯"));
+    QVERIFY(!find<QLabel>("lblCleanReport")->isVisible());
     QCOMPARE(mainButton()->text(), QStringLiteral("重新扫描"));
     QVERIFY(find<QLabel>("c_desc")->text().contains(QStringLiteral("清理完成")));
     QVERIFY(!QFileInfo::exists(m_home + "/.cache/thumbnails"));
@@ -204,51 +260,145 @@ void TestCleanPage::fullScanAndCleanOfEveryCategory()
     QVERIFY(QFileInfo::exists(m_home + "/.cache/.hidden"));
     QVERIFY(QFileInfo::exists(m_home + "/Documents/precious.txt"));
 
+    QCOMPARE(storedSize("LastCleanSize"), removed);
+    QCOMPARE(storedSize("TotalCleanSize"), removed);
     QSettings stored(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/settings.ini",
                      QSettings::IniFormat);
-    QCOMPARE(stored.value("LastCleanSize").toULongLong(), quint64(1000 + 2000 + 400 + 500 + 300));
-    QCOMPARE(stored.value("TotalCleanSize").toULongLong(), quint64(1000 + 2000 + 400 + 500 + 300));
     QVERIFY(qAbs(stored.value("LastCleanTime").toLongLong() - QDateTime::currentSecsSinceEpoch()) < 60);
 }
 
-void TestCleanPage::treeArithmetic()
+void TestCleanPage::treeArithmeticThroughClicks()
 {
     writeFile(m_home + "/.cache/a/data", QByteArray(100, 'a'));
     writeFile(m_home + "/.cache/b/data", QByteArray(200, 'b'));
     chooseCategories(true, false, false, false);
     scan();
+    QTest::mouseClick(find<QPushButton>("c_arrow"), Qt::LeftButton);
 
     QTreeWidgetItem *cache = tree()->topLevelItem(0);
     QCOMPARE(cache->childCount(), 2);
-    auto click = [this](QTreeWidgetItem *item, Qt::CheckState state) {
-        item->setCheckState(0, state); // the view toggles the box before it reports the click
-        emit tree()->itemClicked(item, 0);
-    };
-
-    click(cache, Qt::Unchecked);
+    clickCheckBox(cache);
+    QCOMPARE(cache->checkState(0), Qt::Unchecked);
     QCOMPARE(cache->child(0)->checkState(0), Qt::Unchecked);
     QCOMPARE(cache->child(1)->checkState(0), Qt::Unchecked);
     QCOMPARE(selectedSizeText(0), QStringLiteral("0 Byte"));
     QCOMPARE(find<QLabel>("c_desc")->text(), QStringLiteral("0 Byte"));
 
     QTreeWidgetItem *b = cache->child(0)->text(0) == QLatin1String("b") ? cache->child(0) : cache->child(1);
-    click(b, Qt::Checked);
+    QTreeWidgetItem *a = b == cache->child(0) ? cache->child(1) : cache->child(0);
+    clickCheckBox(b);
+    QCOMPARE(b->checkState(0), Qt::Checked);
     QCOMPARE(cache->checkState(0), Qt::PartiallyChecked);
     QCOMPARE(selectedSizeText(0), QStringLiteral("200 Byte"));
     QCOMPARE(find<QLabel>("SubTitle")->text(), QStringLiteral("己选择200 Byte垃圾"));
     QCOMPARE(find<QLabel>("optionTitle")->text(), QStringLiteral("<font style=color:#FF6967;>200 Byte</font>"));
 
-    QTreeWidgetItem *a = b == cache->child(0) ? cache->child(1) : cache->child(0);
-    click(a, Qt::Checked);
+    clickCheckBox(a);
     QCOMPARE(cache->checkState(0), Qt::Checked);
     QCOMPARE(selectedSizeText(0), QStringLiteral("300 Byte"));
 
-    // Only the ticked file goes.
-    click(a, Qt::Unchecked);
+    // Only the ticked folder goes.
+    clickCheckBox(a);
     QTest::mouseClick(mainButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(m_page->state(), int(CleanPage::Cleaned), jobTimeoutMs);
     QVERIFY(QFileInfo::exists(m_home + "/.cache/a/data"));
     QVERIFY(!QFileInfo::exists(m_home + "/.cache/b"));
+    QCOMPARE(storedSize("LastCleanSize"), quint64(200));
+}
+
+void TestCleanPage::overviewBoxesFollowTheTree()
+{
+    writeFile(m_home + "/.cache/a", QByteArray(100, 'a'));
+    writeFile(m_home + "/.cache/b", QByteArray(200, 'b'));
+    writeFile(m_system + "/log/syslog", QByteArray(50, 'l'));
+    chooseCategories(true, true, false, false);
+    scan();
+    auto *cacheBox = find<QCheckBox>("cb_cache");
+    auto *logBox = find<QCheckBox>("cb_cache_3");
+    QTreeWidgetItem *cache = tree()->topLevelItem(0);
+    QVERIFY(!find<QCheckBox>("b_cb")->isEnabled()); // not scanned: nothing to choose
+
+    QTest::mouseClick(cacheBox, Qt::LeftButton, {}, QPoint(10, cacheBox->height() / 2));
+    QCOMPARE(cache->checkState(0), Qt::Unchecked);
+    QCOMPARE(cache->child(0)->checkState(0), Qt::Unchecked);
+    QCOMPARE(cache->child(1)->checkState(0), Qt::Unchecked);
+    QCOMPARE(find<QLabel>("c_desc")->text(), QStringLiteral("0 Byte"));
+    QCOMPARE(find<QLabel>("SubTitle")->text(), QStringLiteral("己选择50 Byte垃圾"));
+
+    QTest::mouseClick(cacheBox, Qt::LeftButton, {}, QPoint(10, cacheBox->height() / 2));
+    QCOMPARE(cache->checkState(0), Qt::Checked);
+    QCOMPARE(find<QLabel>("SubTitle")->text(), QStringLiteral("己选择350 Byte垃圾"));
+
+    // A row unticked in the tree shows as a partial tick on the overview.
+    QTest::mouseClick(find<QPushButton>("c_arrow"), Qt::LeftButton);
+    QTreeWidgetItem *b = cache->child(0)->text(0) == QLatin1String("b") ? cache->child(0) : cache->child(1);
+    clickCheckBox(b);
+    QCOMPARE(cacheBox->checkState(), Qt::PartiallyChecked);
+    QCOMPARE(find<QLabel>("c_desc")->text(), QStringLiteral("100 Byte"));
+    QTest::mouseClick(find<QPushButton>("back"), Qt::LeftButton);
+
+    QTest::mouseClick(logBox, Qt::LeftButton, {}, QPoint(10, logBox->height() / 2));
+    QCOMPARE(tree()->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    QCOMPARE(find<QLabel>("SubTitle")->text(), QStringLiteral("己选择100 Byte垃圾"));
+
+    QTest::mouseClick(mainButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_page->state(), int(CleanPage::Cleaned), jobTimeoutMs);
+    QVERIFY(!QFileInfo::exists(m_home + "/.cache/a"));
+    QVERIFY(QFileInfo::exists(m_home + "/.cache/b"));
+    QVERIFY(QFileInfo::exists(m_system + "/log/syslog"));
+    QCOMPARE(storedSize("LastCleanSize"), quint64(100));
+    // Unticked categories are not reported as cleaned.
+    QCOMPARE(find<QLabel>("l_desc")->text(), QStringLiteral("0 Byte"));
+    QVERIFY(find<QCheckBox>("b_cb")->isEnabled());
+}
+
+void TestCleanPage::unremovableEntriesStandApart()
+{
+    if (qEnvironmentVariableIsEmpty("TIDVARN_MOUNT_NS"))
+        QSKIP("needs a private mount namespace: run as root through tests/run-test.sh --mount-ns");
+    writeFile(m_home + "/.cache/a", QByteArray(100, 'a'));
+    QVERIFY(QDir().mkpath(m_home + "/.cache/mounted"));
+    QVERIFY(run("mount", {"-t", "tmpfs", "tmpfs", m_home + "/.cache/mounted"}));
+    writeFile(m_home + "/.cache/mounted/other", QByteArray(1000, 'o'));
+    chooseCategories(true, false, false, false);
+    scan();
+
+    QTreeWidgetItem *cache = tree()->topLevelItem(0);
+    QCOMPARE(cache->childCount(), 2);
+    QTreeWidgetItem *mounted = cache->child(0)->text(0) == QLatin1String("mounted") ? cache->child(0) : cache->child(1);
+    QVERIFY(!(mounted->flags() & Qt::ItemIsEnabled));
+    QCOMPARE(mounted->checkState(0), Qt::Unchecked);
+    QCOMPARE(mounted->text(1), QStringLiteral("其他文件系统挂载于此"));
+    QCOMPARE(cache->checkState(0), Qt::Checked);
+    QCOMPARE(find<QLabel>("Title")->text(), QStringLiteral("扫描出100 Byte垃圾"));
+
+    QTest::mouseClick(mainButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_page->state(), int(CleanPage::Cleaned), jobTimeoutMs);
+    QCOMPARE(readAll(m_home + "/.cache/mounted/other"), QByteArray(1000, 'o'));
+    QCOMPARE(storedSize("LastCleanSize"), quint64(100));
+    run("umount", {"-l", m_home + "/.cache/mounted"});
+}
+
+void TestCleanPage::namesShowAsTheyAre()
+{
+    QVERIFY(QDir().mkpath(m_home + "/.cache"));
+    const QByteArray odd = QFile::encodeName(m_home + "/.cache/") + "odd-\xff-name";
+    const int fd = open(odd.constData(), O_WRONLY | O_CREAT, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(write(fd, "12345", 5), ssize_t(5));
+    close(fd);
+    writeFile(m_home + "/.cache/<b>bold&amp;", QByteArray(7, 'h'));
+    chooseCategories(true, false, false, false);
+    scan();
+    QStringList shown;
+    for (int i = 0; i < tree()->topLevelItem(0)->childCount(); ++i)
+        shown << tree()->topLevelItem(0)->child(i)->text(0);
+    shown.sort();
+    QCOMPARE(shown, (QStringList{QStringLiteral("<b>bold&amp;"), QStringLiteral("odd-\uFFFD-name")}));
+    QTest::mouseClick(mainButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_page->state(), int(CleanPage::Cleaned), jobTimeoutMs);
+    QVERIFY(QDir(m_home + "/.cache").isEmpty(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot));
+    QCOMPARE(storedSize("LastCleanSize"), quint64(12));
 }
 
 void TestCleanPage::trashOnlyScan()
@@ -305,21 +455,100 @@ void TestCleanPage::secondScanDropsTheFirstScansResults()
     QCOMPARE(tree()->topLevelItemCount(), 2);
 }
 
-void TestCleanPage::stoppedCleanIsNeitherShownNorRecorded()
+void TestCleanPage::stoppedCleanShowsAndRecordsWhatItFreed()
 {
-    writeFile(m_home + "/.cache/a", "a");
+    makeFolders(20, 1000);
     chooseCategories(true, false, false, false);
     scan();
-    const QString lastSize = CleanStatistics::instance()->lastCleanSizeText();
-    const quint64 lastTime = CleanStatistics::instance()->lastCleanTime();
+    const quint64 before = bytesNow();
     QTest::mouseClick(mainButton(), Qt::LeftButton);
+    QTest::qWait(30);
     QTest::mouseClick(find<QPushButton>("cancelAction"), Qt::LeftButton);
     QCOMPARE(m_page->state(), int(CleanPage::Scanned));
     QCOMPARE(mainButton()->text(), QStringLiteral("开始清理"));
-    QTest::qWait(2500);
-    QCOMPARE(m_page->state(), int(CleanPage::Scanned));
-    QCOMPARE(CleanStatistics::instance()->lastCleanTime(), lastTime);
-    QCOMPARE(CleanStatistics::instance()->lastCleanSizeText(), lastSize);
+    auto *report = find<QLabel>("lblCleanReport");
+    QTRY_VERIFY_WITH_TIMEOUT(report->isVisible(), jobTimeoutMs);
+
+    // Whatever the clean had done when it stopped is shown and recorded, and
+    // the rows of what it removed are gone.
+    const quint64 gone = before - bytesNow();
+    QCOMPARE(report->text(), QStringLiteral("已停止清理，清理了%1垃圾").arg(SizeFormat::formatSize(gone)));
+    QCOMPARE(storedSize("LastCleanSize"), gone);
+    QTreeWidgetItem *cache = tree()->topLevelItem(0);
+    int left = 0;
+    for (int i = 0; i < 20; ++i)
+        left += QFileInfo::exists(m_home + QStringLiteral("/.cache/d%1").arg(i)) ? 1 : 0;
+    QCOMPARE(cache->childCount(), left);
+    QCOMPARE(find<QLabel>("Title")->text(), QStringLiteral("扫描出%1垃圾").arg(SizeFormat::formatSize(quint64(left) * 10000)));
+    qInfo() << 20 - left << "of 20 folders were removed before the clean stopped";
+}
+
+void TestCleanPage::lateReportOfAStoppedCleanCountsOnlyForItself()
+{
+    makeFolders(20, 1000);
+    chooseCategories(true, false, false, false);
+    scan();
+    // The store keeps its running total in memory across tests: have it
+    // written out to read where this test starts.
+    CleanStatistics::instance()->recordClean(0);
+    const quint64 totalBefore = storedSize("TotalCleanSize");
+    const quint64 before = bytesNow();
+    QTest::mouseClick(mainButton(), Qt::LeftButton);
+    QTest::qWait(30);
+    // Stopped and started again before the stopped clean could report.
+    QTest::mouseClick(find<QPushButton>("cancelAction"), Qt::LeftButton);
+    QTest::mouseClick(mainButton(), Qt::LeftButton);
+    QCOMPARE(m_page->state(), int(CleanPage::Cleaning));
+    QTRY_COMPARE_WITH_TIMEOUT(m_page->state(), int(CleanPage::Cleaned), jobTimeoutMs);
+
+    const quint64 gone = before - bytesNow();
+    QCOMPARE(gone, quint64(20 * 10000));
+    const quint64 last = storedSize("LastCleanSize");
+    QCOMPARE(storedSize("TotalCleanSize") - totalBefore, gone);
+    QCOMPARE(find<QLabel>("Title")->text(), QStringLiteral("成功清理了%1垃圾").arg(SizeFormat::formatSize(last)));
+    qInfo() << "the stopped clean freed" << gone - last << "bytes, the one after it" << last;
+}
+
+void TestCleanPage::cleanFromTheFilterPage()
+{
+    writeFile(m_home + "/.cache/a", QByteArray(100, 'a'));
+    writeFile(m_home + "/.cache/b/c", QByteArray(200, 'b'));
+    chooseCategories(true, false, false, false);
+    scan();
+    QTest::mouseClick(find<QPushButton>("c_arrow"), Qt::LeftButton);
+    auto *stack = find<QStackedWidget>("stackedWidget");
+    QCOMPARE(stack->currentIndex(), 1);
+
+    QTest::mouseClick(mainButton(), Qt::LeftButton);
+    QCOMPARE(stack->currentIndex(), 0);
+    QVERIFY(find<QWidget>("loadingWidget")->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(m_page->state(), int(CleanPage::Cleaned), jobTimeoutMs);
+    QCOMPARE(stack->currentIndex(), 0);
+    QCOMPARE(find<QLabel>("Title")->text(), QStringLiteral("成功清理了300 Byte垃圾"));
+    QCOMPARE(tree()->topLevelItem(0)->childCount(), 0);
+}
+
+void TestCleanPage::leftEntriesAreReported()
+{
+    writeFile(m_home + "/.cache/a", QByteArray(100, 'a'));
+    writeFile(m_home + "/.cache/b", QByteArray(200, 'b'));
+    chooseCategories(true, false, false, false);
+    scan();
+    // ~/.cache becomes a link to a folder holding the same names.
+    const QString elsewhere = testRoot + "/elsewhere";
+    writeFile(elsewhere + "/a", "precious a");
+    writeFile(elsewhere + "/b", "precious b");
+    QVERIFY(QDir().rename(m_home + "/.cache", m_home + "/cache-before"));
+    QVERIFY(QFile::link(elsewhere, m_home + "/.cache"));
+
+    QTest::mouseClick(mainButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_page->state(), int(CleanPage::Cleaned), jobTimeoutMs);
+    QCOMPARE(find<QLabel>("Title")->text(), QStringLiteral("成功清理了0 Byte垃圾"));
+    QVERIFY(find<QLabel>("lblCleanReport")->isVisible());
+    QCOMPARE(find<QLabel>("lblCleanReport")->text(), QStringLiteral("2项未能清理：所在位置在扫描后已改变"));
+    QCOMPARE(readAll(elsewhere + "/a"), QByteArray("precious a"));
+    QCOMPARE(readAll(elsewhere + "/b"), QByteArray("precious b"));
+    QCOMPARE(storedSize("LastCleanSize"), quint64(0));
 }
 
 void TestCleanPage::arrowShowsOnlyItsCategory()
@@ -384,6 +613,8 @@ void TestCleanPage::destroyingThePageDuringJobsIsSafe()
         gone += QFileInfo::exists(folder) ? 0 : 1;
     }
     qInfo() << gone << "of 20 selected folders were removed before the page went away";
+    // What it removed is recorded all the same.
+    QCOMPARE(storedSize("LastCleanSize"), quint64(gone) * 200);
 }
 
 int main(int argc, char **argv)

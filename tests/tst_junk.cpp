@@ -1,11 +1,13 @@
-// The junk sources and the clean, on a fixture home and fixture system
-// folders. Every clean is checked against a tree of precious files outside
-// the selection that must come through byte for byte.
-#include "core/fileaccess.h"
+// The junk scan and clean on a fixture home and fixture system folders,
+// tried the way an attacker on the same machine would: mounts and links at
+// every level, swaps between the scan and the clean, odd names and deep
+// trees. Every clean is checked against trees of precious files that must
+// come through byte for byte, and against the bytes really gone.
+#include "core/filetreewalker.h"
 #include "core/junkcleaner.h"
 #include "core/junkpaths.h"
+#include "core/junkscanner.h"
 #include "core/packagecommands.h"
-#include "core/saferemover.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,25 +18,26 @@
 #include "testfiles.h"
 
 #include <atomic>
-#include <cstdio>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
 const QString testRoot = qEnvironmentVariable("TIDVARN_TEST_ROOT");
+constexpr uid_t nobody = 65534;
 
-void makeDir(const QString &path)
+bool mountsAllowed()
 {
-    QVERIFY2(QDir().mkpath(path), qPrintable(path));
+    return !qEnvironmentVariableIsEmpty("TIDVARN_MOUNT_NS");
 }
 
-void makeLink(const QString &target, const QString &link)
-{
-    QVERIFY2(QFile::link(target, link), qPrintable(link));
-}
+const char *const noMounts = "needs a private mount namespace: run as root through tests/run-test.sh --mount-ns";
 
 bool run(const QString &program, const QStringList &arguments)
 {
@@ -43,15 +46,34 @@ bool run(const QString &program, const QStringList &arguments)
     return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-QStringList names(const QFileInfoList &list)
+QStringList names(const JunkEntryList &entries, bool removable)
 {
     QStringList result;
-    for (const QFileInfo &info : list)
-        result << info.absoluteFilePath();
+    for (const JunkEntry &entry : entries) {
+        if (entry.removable == removable)
+            result << entry.fileName();
+    }
+    result.sort();
     return result;
 }
 
-// A tree of files whose every byte is remembered.
+quint64 promisedBytes(const JunkEntryList &entries)
+{
+    quint64 total = 0;
+    for (const JunkEntry &entry : entries)
+        total += entry.removable ? entry.size : 0;
+    return total;
+}
+
+bool exists(const QString &path)
+{
+    struct stat st;
+    return lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// A tree of files whose every byte is remembered. Its top-level names
+// ("document.txt", "photos", "deep") are also used as junk names, so that a
+// clean redirected into it would find something to delete.
 class PreciousTree
 {
 public:
@@ -71,21 +93,55 @@ private:
     {
         QCryptographicHash hash(QCryptographicHash::Sha256);
         QStringList files;
-        QDirIterator it(m_root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        QDirIterator it(m_root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
         while (it.hasNext())
             files << it.next();
         files.sort();
         for (const QString &file : qAsConst(files)) {
             QFile f(file);
-            f.open(QIODevice::ReadOnly);
             hash.addData(file.toUtf8());
-            hash.addData(f.readAll());
+            if (f.open(QIODevice::ReadOnly))
+                hash.addData(f.readAll());
         }
         return hash.result();
     }
     QString m_root;
     QByteArray m_digest;
 };
+
+// Takes another user's effective identity for a while.
+class RunAs
+{
+public:
+    explicit RunAs(uid_t uid) : m_ok(setegid(uid) == 0 && seteuid(uid) == 0) {}
+    ~RunAs()
+    {
+        (void)seteuid(0);
+        (void)setegid(0);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    bool m_ok;
+};
+
+enum class Attack {
+    SelectedTmpfs,
+    SelectedBindMount,
+    TrashFilesBindMount,
+    TrashInfoBindMount,
+    CacheLinksHome,
+    BrowserThroughCacheLinkingHome,
+    CacheLinksAncestor,
+    LinkToSlashInCache,
+    CacheSwappedAfterScan,
+    LocalShareSwappedAfterScan,
+    EntrySwappedAfterScan,
+    MountsBelowSelection,
+};
+
+enum class Sizing { Plain, Unwritable, ReadOnlyRoot, NestedMount, Links };
 
 } // namespace
 
@@ -95,24 +151,40 @@ class TestJunk : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
 
     void cacheCategoryByPackageManager_data();
     void cacheCategoryByPackageManager();
     void logBrowserAndTrashCategories();
 
-    void cleanRemovesSelectionButNothingBeyond();
-    void cleanOfTrashOnlyCountsNothing();
-    void trashThatIsALinkIsNotFollowed();
-    void unwritablePathStaysButCounts();
-    void mountBelowSelectionIsNotEntered();
-    void swappedDirectoryCannotRedirectRemoval();
+    void attackLeavesEverythingElse_data();
+    void attackLeavesEverythingElse();
+    void freedSizeIsTheBytesGone_data();
+    void freedSizeIsTheBytesGone();
+    void oddNamesAreListedAndRemoved();
+    void treeBeyondThePathLimit();
+    void swappedFolderCannotRedirectRemoval();
     void sizesAbove4GiBAddUp();
-    void stopRequestLeavesTheRestAlone();
+    void stopLeavesTheRestUnreached();
 
 private:
+    // The one fixture builder: files, links and mounts, undone afterwards.
+    void mountAt(const QStringList &arguments, const QString &where);
+    void tmpfsAt(const QString &where) { mountAt({"-t", "tmpfs", "tmpfs"}, where); }
+    void bindAt(const QString &from, const QString &where) { mountAt({"--bind", from}, where); }
+    void readOnlyBindOnItself(const QString &where);
+    void link(const QString &target, const QString &link) { QVERIFY2(QFile::link(target, link), qPrintable(link)); }
+    void arrange(Attack attack);
+    void interfere(Attack attack);
+    quint64 arrange(Sizing sizing);
+
+    QString m_base;
     QString m_home;
+    QString m_cache;
     QString m_system;
     QString m_outside;
+    QStringList m_mounts;
+    QList<PreciousTree> m_precious;
 };
 
 void TestJunk::initTestCase()
@@ -126,15 +198,38 @@ void TestJunk::initTestCase()
 
 void TestJunk::init()
 {
-    const QString base = QDir(testRoot).filePath(QStringLiteral("case-%1").arg(QTest::currentTestFunction()));
-    QDir(base).removeRecursively();
+    m_base = QDir(testRoot).filePath(QStringLiteral("case-%1").arg(QTest::currentTestFunction()));
+    QDir(m_base).removeRecursively();
     m_home = QDir::homePath();
+    m_cache = m_home + "/.cache";
     QDir(m_home).removeRecursively();
-    makeDir(m_home);
-    m_system = base + "/system";
-    m_outside = base + "/outside";
+    QVERIFY(QDir().mkpath(m_home));
+    m_system = m_base + "/system";
+    m_outside = m_base + "/outside";
+    m_precious.clear();
     JunkPaths::setSystemFoldersForTesting(m_system + "/var/crash", m_system + "/var/log");
     PackageCommands::setCacheDirectoriesForTesting(m_system + "/apt/archives/", m_system + "/pacman/pkg/");
+    PackageCommands::setManagerForTesting(PackageManagerKind::Unknown);
+}
+
+void TestJunk::cleanup()
+{
+    while (!m_mounts.isEmpty())
+        run("umount", {"-l", m_mounts.takeLast()});
+    QDir(m_home).removeRecursively();
+}
+
+void TestJunk::mountAt(const QStringList &arguments, const QString &where)
+{
+    QVERIFY(QDir().mkpath(where));
+    QVERIFY2(run("mount", arguments + QStringList{where}), qPrintable(where));
+    m_mounts << where;
+}
+
+void TestJunk::readOnlyBindOnItself(const QString &where)
+{
+    bindAt(where, where);
+    QVERIFY(run("mount", {"-o", "remount,bind,ro", where}));
 }
 
 void TestJunk::cacheCategoryByPackageManager_data()
@@ -157,172 +252,433 @@ void TestJunk::cacheCategoryByPackageManager()
 
     for (const QString &folder : {QStringLiteral("apt/archives"), QStringLiteral("pacman/pkg")}) {
         writeFile(m_system + '/' + folder + "/pkg.deb", "deb");
-        makeDir(m_system + '/' + folder + "/partial");
+        QVERIFY(QDir().mkpath(m_system + '/' + folder + "/partial"));
+        link(m_system + '/' + folder + "/pkg.deb", m_system + '/' + folder + "/linked.deb");
     }
-    writeFile(m_home + "/.cache/thumbnails/x.png", "png");
-    writeFile(m_home + "/.cache/file.bin", "bin");
-    writeFile(m_home + "/.cache/.hidden", "hidden");
-    writeFile(m_home + "/.cache/uosbrowser/Cache/data", "web");
+    writeFile(m_cache + "/thumbnails/x.png", "png");
+    writeFile(m_cache + "/file.bin", "bin");
+    writeFile(m_cache + "/.hidden", "hidden");
+    writeFile(m_cache + "/uosbrowser/Cache/data", "web");
+    link(m_outside + "/nowhere", m_cache + "/dangling");
+    QCOMPARE(mkfifo(QFile::encodeName(m_cache + "/fifo").constData(), 0600), 0);
 
-    const QStringList entries = names(JunkPaths::categoryEntries(OptionCache));
-    QStringList expectedHome{m_home + "/.cache/file.bin", m_home + "/.cache/thumbnails"};
-    QStringList expected;
-    if (!packageFolder.isEmpty())
-        expected << m_system + '/' + packageFolder + "/pkg.deb";
-    QCOMPARE(entries.mid(0, expected.size()), expected);
-    QStringList home = entries.mid(expected.size());
+    const JunkEntryList entries = JunkScanner::scan(OptionCache);
+    QStringList packages;
+    QStringList home;
+    for (const JunkEntry &entry : entries) {
+        QCOMPARE(entry.category, OptionCache);
+        (entry.root == JunkRoot::HomeCache ? home : packages) << entry.path();
+    }
+    packages.sort();
     home.sort();
-    QCOMPARE(home, expectedHome);
+    QStringList expectedPackages;
+    if (!packageFolder.isEmpty())
+        expectedPackages << m_system + '/' + packageFolder + "/linked.deb" << m_system + '/' + packageFolder + "/pkg.deb";
+    QCOMPARE(packages, expectedPackages);
+    QCOMPARE(home, (QStringList{m_cache + "/file.bin", m_cache + "/thumbnails"}));
+    // The package entries come first.
+    if (!packageFolder.isEmpty())
+        QVERIFY(entries.first().root != JunkRoot::HomeCache);
 }
 
 void TestJunk::logBrowserAndTrashCategories()
 {
     writeFile(m_system + "/var/crash/app.crash", "crash");
-    makeDir(m_system + "/var/crash/subdir");
+    QVERIFY(QDir().mkpath(m_system + "/var/crash/subdir"));
     writeFile(m_system + "/var/log/syslog", "log");
     writeFile(m_system + "/var/log/apt/history.log", "log");
     writeFile(m_system + "/var/log/.hidden", "log");
-    makeLink(m_system + "/nowhere", m_system + "/var/log/dangling");
+    link(m_system + "/nowhere", m_system + "/var/log/dangling");
     QCOMPARE(mkfifo(QFile::encodeName(m_system + "/var/log/fifo").constData(), 0600), 0);
 
-    QStringList logs = names(JunkPaths::categoryEntries(OptionLog));
-    QCOMPARE(logs.takeFirst(), m_system + "/var/crash/app.crash");
-    logs.sort();
-    QCOMPARE(logs, (QStringList{m_system + "/var/log/apt", m_system + "/var/log/syslog"}));
+    const JunkEntryList logs = JunkScanner::scan(OptionLog);
+    QCOMPARE(logs.size(), 3);
+    QCOMPARE(logs.first().path(), m_system + "/var/crash/app.crash");
+    QCOMPARE(names(logs.mid(1), true), (QStringList{"apt", "syslog"}));
 
-    // The browser and trash categories hold their folder even when it is missing.
-    QCOMPARE(names(JunkPaths::categoryEntries(OptionBrowser)), QStringList{m_home + "/.cache/uosbrowser"});
-    QCOMPARE(JunkPaths::categoryEntries(OptionRecycleBin).size(), 1);
-    QCOMPARE(JunkPaths::categoryEntries(OptionRecycleBin).first().filePath(), m_home + "/.local/share/Trash/");
-    QVERIFY(JunkPaths::categoryEntries(OptionEnd).isEmpty());
+    // The browser category holds its folder even when it is missing.
+    JunkEntryList browser = JunkScanner::scan(OptionBrowser);
+    QCOMPARE(browser.size(), 1);
+    QCOMPARE(browser.first().path(), m_cache + "/uosbrowser");
+    QCOMPARE(browser.first().size, quint64(0));
+    QVERIFY(browser.first().removable);
+
+    // The trash lists its "files" and "info", measured with hidden files.
+    QVERIFY(JunkScanner::scan(OptionRecycleBin).isEmpty());
+    writeFile(m_home + "/.local/share/Trash/files/old.txt", QByteArray(100, 'o'));
+    writeFile(m_home + "/.local/share/Trash/files/folder/.hidden", QByteArray(10, 'h'));
+    writeFile(m_home + "/.local/share/Trash/info/old.txt.trashinfo", QByteArray(20, 'i'));
+    writeFile(m_home + "/.local/share/Trash/directorysizes", "kept");
+    const JunkEntryList trash = JunkScanner::scan(OptionRecycleBin);
+    QCOMPARE(names(trash, true), (QStringList{"files", "info"}));
+    QCOMPARE(promisedBytes(trash), quint64(130));
+    const JunkCleanReport report = JunkCleaner::clean(trash);
+    QCOMPARE(report.bytesRemoved, quint64(130));
+    QVERIFY(!exists(m_home + "/.local/share/Trash/files"));
+    QVERIFY(!exists(m_home + "/.local/share/Trash/info"));
+    QVERIFY(exists(m_home + "/.local/share/Trash/directorysizes"));
+    QVERIFY(JunkScanner::scan(OptionEnd).isEmpty());
 }
 
-void TestJunk::cleanRemovesSelectionButNothingBeyond()
+void TestJunk::attackLeavesEverythingElse_data()
 {
-    PreciousTree precious(m_outside);
-    const QString cache = m_home + "/.cache";
-    writeFile(cache + "/plain.bin", QByteArray(10, 'p'));
-    makeLink(precious.path(), cache + "/link-to-precious");
-    writeFile(cache + "/app/data", QByteArray(20, 'd'));
-    makeLink(precious.path(), cache + "/app/link-inside");
-    makeLink(precious.path() + "/document.txt", cache + "/app/file-link-inside");
-    writeFile(cache + "/hidden-only/.secret", QByteArray(30, 's'));
-    writeFile(cache + "/kept.bin", "not selected");
+    QTest::addColumn<int>("attack");
+    QTest::addColumn<int>("category");
+    QTest::addColumn<bool>("needsMounts");
+    // Listed names, by what the scan says of them.
+    QTest::addColumn<QStringList>("removable");
+    QTest::addColumn<QStringList>("unremovable");
+    QTest::addColumn<qint64>("promised");
+    // Paths below the category's folder that the clean removes, and that it
+    // leaves.
+    QTest::addColumn<QStringList>("gone");
+    QTest::addColumn<QStringList>("stays");
 
-    JunkSelection selection;
-    selection.paths = QStringList{cache + "/plain.bin", cache + "/link-to-precious", cache + "/app",
-                                  cache + "/hidden-only", cache + "/missing"};
-    for (const QString &path : qAsConst(selection.paths))
-        QVERIFY(path.startsWith(testRoot));
-    const std::atomic_bool stop{false};
-    const quint64 total = JunkCleaner::clean(selection, stop);
-
-    // The link counts what it points at (measured before removal), the
-    // hidden-only folder counts nothing but goes whole.
-    const quint64 preciousSize = quint64(FileAccess::totalSize(precious.path()));
-    QCOMPARE(total, 10 + preciousSize + (20 + preciousSize + 20) + 0);
-    for (const QString &path : qAsConst(selection.paths))
-        QVERIFY2(!QFileInfo(path).exists() && !QFileInfo(path).isSymLink(), qPrintable(path));
-    QVERIFY(QFile::exists(cache + "/kept.bin"));
-    QVERIFY(precious.intact());
+    auto row = [](const char *name, Attack attack, OptionType category, bool mounts) -> QTestData & {
+        return QTest::newRow(name) << int(attack) << int(category) << mounts;
+    };
+    row("selected entry is a tmpfs", Attack::SelectedTmpfs, OptionCache, true)
+        << QStringList{"junk"} << QStringList{"mounted"} << qint64(100) << QStringList{"junk"} << QStringList{"mounted"};
+    row("selected entry is a bind mount", Attack::SelectedBindMount, OptionCache, true)
+        << QStringList{"junk"} << QStringList{"bound"} << qint64(100) << QStringList{"junk"} << QStringList{"bound"};
+    row("Trash/files is a bind mount", Attack::TrashFilesBindMount, OptionRecycleBin, true)
+        << QStringList{"info"} << QStringList{"files"} << qint64(60) << QStringList{"info"} << QStringList{"files"};
+    row("Trash/info is a bind mount", Attack::TrashInfoBindMount, OptionRecycleBin, true)
+        << QStringList{"files"} << QStringList{"info"} << qint64(60) << QStringList{"files"} << QStringList{"info"};
+    row("~/.cache links to the home folder", Attack::CacheLinksHome, OptionCache, false)
+        << QStringList() << QStringList() << qint64(0) << QStringList() << QStringList{"Documents", "uosbrowser"};
+    row("~/.cache/uosbrowser when ~/.cache links home", Attack::BrowserThroughCacheLinkingHome, OptionBrowser, false)
+        << QStringList() << QStringList{"uosbrowser"} << qint64(0) << QStringList() << QStringList{"uosbrowser"};
+    row("~/.cache links to a folder holding home", Attack::CacheLinksAncestor, OptionCache, false)
+        << QStringList() << QStringList() << qint64(0) << QStringList() << QStringList{"home"};
+    row("~/.cache/root-link links to /", Attack::LinkToSlashInCache, OptionCache, false)
+        << QStringList{"root-link"} << QStringList() << qint64(1) << QStringList{"root-link"} << QStringList();
+    row("~/.cache swapped for a link after the scan", Attack::CacheSwappedAfterScan, OptionCache, false)
+        << QStringList{"deep", "document.txt", "photos"} << QStringList() << qint64(300) << QStringList()
+        << QStringList{"deep", "document.txt", "photos"};
+    row("~/.local/share swapped for a link after the scan", Attack::LocalShareSwappedAfterScan, OptionRecycleBin, false)
+        << QStringList{"files", "info"} << QStringList() << qint64(120) << QStringList() << QStringList{"files"};
+    row("entry swapped for a link after the scan", Attack::EntrySwappedAfterScan, OptionCache, false)
+        << QStringList{"junk", "photos"} << QStringList() << qint64(200) << QStringList{"junk", "photos"}
+        << QStringList();
+    row("mounts below a selected folder", Attack::MountsBelowSelection, OptionCache, true)
+        << QStringList{"app"} << QStringList() << qint64(100) << QStringList{"app/junk"}
+        << QStringList{"app/bound", "app/mounted"};
 }
 
-void TestJunk::cleanOfTrashOnlyCountsNothing()
+void TestJunk::arrange(Attack attack)
 {
-    PreciousTree precious(m_outside);
     const QString trash = m_home + "/.local/share/Trash";
-    writeFile(trash + "/files/old.txt", QByteArray(100, 'o'));
-    writeFile(trash + "/files/folder/.hidden", "x");
-    makeLink(precious.path(), trash + "/files/link-out");
-    writeFile(trash + "/info/old.txt.trashinfo", "[Trash Info]");
-    writeFile(trash + "/directorysizes", "keep");
-
-    JunkSelection selection;
-    selection.trash = true;
-    const std::atomic_bool stop{false};
-    QCOMPARE(JunkCleaner::clean(selection, stop), quint64(0));
-    QVERIFY(!QFileInfo::exists(trash + "/files"));
-    QVERIFY(!QFileInfo::exists(trash + "/info"));
-    QVERIFY(QFileInfo::exists(trash + "/directorysizes"));
-    QVERIFY(precious.intact());
+    switch (attack) {
+    case Attack::SelectedTmpfs:
+        writeFile(m_cache + "/junk", QByteArray(100, 'j'));
+        tmpfsAt(m_cache + "/mounted");
+        m_precious << PreciousTree(m_cache + "/mounted");
+        break;
+    case Attack::SelectedBindMount:
+        writeFile(m_cache + "/junk", QByteArray(100, 'j'));
+        bindAt(m_outside, m_cache + "/bound");
+        break;
+    case Attack::TrashFilesBindMount:
+    case Attack::TrashInfoBindMount: {
+        const bool filesMounted = attack == Attack::TrashFilesBindMount;
+        writeFile(trash + (filesMounted ? "/info/x.trashinfo" : "/files/x"), QByteArray(60, 't'));
+        bindAt(m_outside, trash + (filesMounted ? "/files" : "/info"));
+        break;
+    }
+    case Attack::CacheLinksHome:
+    case Attack::BrowserThroughCacheLinkingHome:
+        m_precious << PreciousTree(m_home + "/uosbrowser");
+        link(m_home, m_cache);
+        break;
+    case Attack::CacheLinksAncestor:
+        link(testRoot, m_cache);
+        break;
+    case Attack::LinkToSlashInCache:
+        QVERIFY(QDir().mkpath(m_cache));
+        link("/", m_cache + "/root-link");
+        break;
+    case Attack::CacheSwappedAfterScan:
+        for (const char *name : {"/document.txt", "/photos/x", "/deep/y"})
+            writeFile(m_cache + name, QByteArray(100, 'c'));
+        break;
+    case Attack::LocalShareSwappedAfterScan:
+        writeFile(trash + "/files/x", QByteArray(60, 'f'));
+        writeFile(trash + "/info/x.trashinfo", QByteArray(60, 'i'));
+        m_precious << PreciousTree(m_base + "/share-decoy/Trash/files");
+        break;
+    case Attack::EntrySwappedAfterScan:
+        writeFile(m_cache + "/junk", QByteArray(100, 'j'));
+        writeFile(m_cache + "/photos/x", QByteArray(100, 'p'));
+        break;
+    case Attack::MountsBelowSelection:
+        writeFile(m_cache + "/app/junk", QByteArray(100, 'j'));
+        bindAt(m_outside, m_cache + "/app/bound");
+        tmpfsAt(m_cache + "/app/mounted");
+        m_precious << PreciousTree(m_cache + "/app/mounted");
+        break;
+    }
 }
 
-void TestJunk::trashThatIsALinkIsNotFollowed()
+void TestJunk::interfere(Attack attack)
 {
-    writeFile(m_outside + "/files/x", "inside the linked trash");
-    writeFile(m_outside + "/info/x.trashinfo", "[Trash Info]");
-    PreciousTree precious(m_outside);
-    makeDir(m_home + "/.local/share");
-    makeLink(precious.path(), m_home + "/.local/share/Trash");
-
-    JunkSelection selection;
-    selection.trash = true;
-    const std::atomic_bool stop{false};
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Not emptying the trash")));
-    JunkCleaner::clean(selection, stop);
-    QVERIFY(precious.intact());
-    QVERIFY(QFileInfo(m_home + "/.local/share/Trash").isSymLink());
+    switch (attack) {
+    case Attack::CacheSwappedAfterScan:
+        // The outside tree holds the very names the scan listed.
+        QVERIFY(QDir().rename(m_cache, m_home + "/cache-before"));
+        link(m_outside, m_cache);
+        break;
+    case Attack::LocalShareSwappedAfterScan:
+        QVERIFY(QDir().rename(m_home + "/.local/share", m_home + "/.local/share-before"));
+        link(m_base + "/share-decoy", m_home + "/.local/share");
+        break;
+    case Attack::EntrySwappedAfterScan:
+        QVERIFY(QDir().rename(m_cache + "/photos", m_home + "/photos-before"));
+        link(m_outside + "/photos", m_cache + "/photos");
+        break;
+    default:
+        break;
+    }
 }
 
-void TestJunk::unwritablePathStaysButCounts()
+void TestJunk::attackLeavesEverythingElse()
 {
-    if (qEnvironmentVariableIsEmpty("TIDVARN_MOUNT_NS"))
-        QSKIP("needs a private mount namespace (root and unshare)");
-    const QString readOnly = m_system + "/var/log";
-    writeFile(readOnly + "/root-owned.log", QByteArray(64, 'l'));
-    writeFile(readOnly + "/old/rotated.log.1", QByteArray(36, 'r'));
-    QVERIFY(run("mount", {"--bind", readOnly, readOnly}));
-    QVERIFY(run("mount", {"-o", "remount,bind,ro", readOnly}));
+    QFETCH(int, attack);
+    QFETCH(int, category);
+    QFETCH(bool, needsMounts);
+    QFETCH(QStringList, removable);
+    QFETCH(QStringList, unremovable);
+    QFETCH(qint64, promised);
+    QFETCH(QStringList, gone);
+    QFETCH(QStringList, stays);
+    if (needsMounts && !mountsAllowed())
+        QSKIP(noMounts);
 
-    JunkSelection selection;
-    selection.paths = QStringList{readOnly + "/root-owned.log", readOnly + "/old"};
-    const std::atomic_bool stop{false};
-    const quint64 total = JunkCleaner::clean(selection, stop);
-    QVERIFY(run("umount", {readOnly}));
+    m_precious << PreciousTree(m_outside) << PreciousTree(m_home + "/Documents");
+    arrange(Attack(attack));
+    if (QTest::currentTestFailed())
+        return;
+    const JunkEntryList entries = JunkScanner::scan(OptionType(category));
+    QCOMPARE(names(entries, true), removable);
+    QCOMPARE(names(entries, false), unremovable);
+    QCOMPARE(qint64(promisedBytes(entries)), promised);
 
-    QCOMPARE(total, quint64(64 + 36));
-    QVERIFY(QFile::exists(readOnly + "/root-owned.log"));
-    QVERIFY(QFile::exists(readOnly + "/old/rotated.log.1"));
+    interfere(Attack(attack));
+    // Everything listed is handed to the clean, what the scan marked as
+    // staying included, as a caller of the API might.
+    const JunkCleanReport report = JunkCleaner::clean(entries);
+    QVERIFY(report.bytesRemoved <= quint64(promised));
+
+    const QString root = QFile::decodeName(JunkPaths::rootPath(entries.isEmpty() ? JunkRoot::HomeCache : entries.first().root));
+    for (const QString &path : qAsConst(gone))
+        QVERIFY2(!exists(root + '/' + path), qPrintable(path));
+    for (const QString &path : qAsConst(stays))
+        QVERIFY2(exists(root + '/' + path), qPrintable(path));
+    for (const PreciousTree &tree : qAsConst(m_precious))
+        QVERIFY2(tree.intact(), qPrintable(tree.path()));
 }
 
-void TestJunk::mountBelowSelectionIsNotEntered()
+void TestJunk::freedSizeIsTheBytesGone_data()
 {
-    if (qEnvironmentVariableIsEmpty("TIDVARN_MOUNT_NS"))
-        QSKIP("needs a private mount namespace (root and unshare)");
-    PreciousTree precious(m_outside);
-    const QString selected = m_home + "/.cache/app";
-    writeFile(selected + "/junk", "junk");
-    makeDir(selected + "/bound");
-    makeDir(selected + "/tmpfs");
-    // A bind mount of the same file system, and a file system of its own.
-    QVERIFY(run("mount", {"--bind", precious.path(), selected + "/bound"}));
-    QVERIFY(run("mount", {"-t", "tmpfs", "tmpfs", selected + "/tmpfs"}));
-    writeFile(selected + "/tmpfs/other-fs-file", "on another file system");
-
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("another file system")));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("another file system")));
-    QVERIFY(!SafeRemover::remove(selected));
-    QVERIFY(!QFileInfo::exists(selected + "/junk"));
-    QVERIFY(QFileInfo::exists(selected + "/tmpfs/other-fs-file"));
-    QVERIFY(precious.intact());
-    QVERIFY(run("umount", {selected + "/bound"}));
-    QVERIFY(run("umount", {selected + "/tmpfs"}));
-    QVERIFY(precious.intact());
+    QTest::addColumn<int>("sizing");
+    QTest::addColumn<bool>("needsMounts");
+    QTest::addColumn<bool>("asNobody");
+    QTest::newRow("plain, hidden and special files") << int(Sizing::Plain) << false << false;
+    QTest::newRow("folders this user may not write") << int(Sizing::Unwritable) << false << true;
+    QTest::newRow("read-only mount") << int(Sizing::ReadOnlyRoot) << true << false;
+    QTest::newRow("nested mount") << int(Sizing::NestedMount) << true << false;
+    QTest::newRow("links") << int(Sizing::Links) << false << false;
 }
 
-void TestJunk::swappedDirectoryCannotRedirectRemoval()
+// Builds the case and returns the bytes a clean of all of ~/.cache removes.
+quint64 TestJunk::arrange(Sizing sizing)
+{
+    switch (sizing) {
+    case Sizing::Plain: {
+        writeFile(m_cache + "/a.bin", QByteArray(11, 'a'));
+        writeFile(m_cache + "/empty", QByteArray());
+        writeFile(m_cache + "/app/b", QByteArray(22, 'b'));
+        writeFile(m_cache + "/app/.hidden", QByteArray(33, 'h'));
+        writeFile(m_cache + "/app/sub/.deeper/c", QByteArray(44, 'c'));
+        QDir().mkpath(m_cache + "/app/empty-folder");
+        mkfifo(QFile::encodeName(m_cache + "/app/fifo").constData(), 0600);
+        mknod(QFile::encodeName(m_cache + "/app/null-device").constData(), S_IFCHR | 0600, makedev(1, 3));
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray socketPath = QFile::encodeName(m_cache + "/app/socket");
+        qstrncpy(address.sun_path, socketPath.constData(), sizeof address.sun_path);
+        ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        close(fd);
+        return 11 + 22 + 33 + 44;
+    }
+    case Sizing::Unwritable:
+        // ~/.cache and "mine" are the user's; "locked" and "root-dir" are
+        // root's, like the system's own logs.
+        writeFile(m_cache + "/mine/a", QByteArray(100, 'a'));
+        writeFile(m_cache + "/mine/locked/b", QByteArray(50, 'b'));
+        writeFile(m_cache + "/root-file", QByteArray(30, 'r'));
+        writeFile(m_cache + "/root-dir/c", QByteArray(20, 'c'));
+        chmod(QFile::encodeName(testRoot).constData(), 0711);
+        for (const QString &path : {m_cache, m_cache + "/mine", m_cache + "/mine/a"})
+            chown(QFile::encodeName(path).constData(), nobody, nobody);
+        return 100 + 30;
+    case Sizing::ReadOnlyRoot:
+        writeFile(m_cache + "/a.bin", QByteArray(11, 'a'));
+        writeFile(m_cache + "/app/b", QByteArray(22, 'b'));
+        readOnlyBindOnItself(m_cache);
+        return 0;
+    case Sizing::NestedMount:
+        writeFile(m_cache + "/app/a", QByteArray(10, 'a'));
+        writeFile(m_cache + "/b", QByteArray(5, 'b'));
+        tmpfsAt(m_cache + "/app/mounted");
+        writeFile(m_cache + "/app/mounted/c", QByteArray(1000, 'c'));
+        readOnlyBindOnItself(m_cache + "/app/ro");
+        return 10 + 5;
+    case Sizing::Links: {
+        PreciousTree outside(m_outside);
+        m_precious << outside;
+        writeFile(m_cache + "/app/f", QByteArray(25, 'f'));
+        const QString target1 = m_outside;
+        const QString target2 = m_outside + "/document.txt";
+        link(target1, m_cache + "/to-folder");
+        link(target2, m_cache + "/app/to-file");
+        link("nowhere", m_cache + "/app/dangling");
+        return 25 + quint64(QFile::encodeName(target1).size() + QFile::encodeName(target2).size()) + 7;
+    }
+    }
+    return 0;
+}
+
+void TestJunk::freedSizeIsTheBytesGone()
+{
+    QFETCH(int, sizing);
+    QFETCH(bool, needsMounts);
+    QFETCH(bool, asNobody);
+    if (needsMounts && !mountsAllowed())
+        QSKIP(noMounts);
+    if (asNobody && geteuid() != 0)
+        QSKIP("needs root to act as another user");
+
+    const quint64 expected = arrange(Sizing(sizing));
+    if (QTest::currentTestFailed())
+        return;
+    const quint64 before = bytesOnDisk(m_base) + bytesOnDisk(m_home);
+    JunkEntryList entries;
+    JunkCleanReport report;
+    {
+        RunAs user(asNobody ? nobody : 0);
+        QVERIFY(!asNobody || user.ok());
+        entries = JunkScanner::scan(OptionCache);
+        report = JunkCleaner::clean(entries);
+    }
+    const quint64 gone = before - bytesOnDisk(m_base) - bytesOnDisk(m_home);
+    QCOMPARE(promisedBytes(entries), expected);
+    QCOMPARE(report.bytesRemoved, expected);
+    QCOMPARE(gone, expected);
+    for (const PreciousTree &tree : qAsConst(m_precious))
+        QVERIFY2(tree.intact(), qPrintable(tree.path()));
+    if (asNobody)
+        chmod(QFile::encodeName(testRoot).constData(), 0700);
+}
+
+void TestJunk::oddNamesAreListedAndRemoved()
+{
+    const QByteArray cache = QFile::encodeName(m_cache);
+    QVERIFY(QDir().mkpath(m_cache));
+    const QByteArray badFile = QByteArray("bad-\xff\xfe-name");
+    const QByteArray badFolder = QByteArray("folder-\xc3(");
+    int fd = open((cache + '/' + badFile).constData(), O_WRONLY | O_CREAT, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(write(fd, "thirteen byte", 13), ssize_t(13));
+    close(fd);
+    QCOMPARE(mkdir((cache + '/' + badFolder).constData(), 0755), 0);
+    QCOMPARE(mkdir((cache + '/' + badFolder + "/\x80\x81").constData(), 0755), 0);
+    fd = open((cache + '/' + badFolder + "/\x80\x81/\xfe").constData(), O_WRONLY | O_CREAT, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(write(fd, "0123456789", 10), ssize_t(10));
+    close(fd);
+    writeFile(m_cache + "/<b>bold&lt;", QByteArray(1, 'h'));
+
+    const JunkEntryList entries = JunkScanner::scan(OptionCache);
+    QCOMPARE(entries.size(), 3);
+    QSet<QByteArray> listed;
+    for (const JunkEntry &entry : entries) {
+        listed.insert(entry.name);
+        QCOMPARE(entry.nativePath, cache + '/' + entry.name);
+        QVERIFY(!entry.fileName().isEmpty());
+    }
+    QCOMPARE(listed, (QSet<QByteArray>{badFile, badFolder, "<b>bold&lt;"}));
+    QCOMPARE(promisedBytes(entries), quint64(13 + 10 + 1));
+
+    const JunkCleanReport report = JunkCleaner::clean(entries);
+    QCOMPARE(report.bytesRemoved, quint64(24));
+    QCOMPARE(report.leftCount(), 0);
+    QVERIFY(QDir(m_cache).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty());
+}
+
+void TestJunk::treeBeyondThePathLimit()
+{
+    // 300 levels of 30-byte names: paths of about 9300 bytes, far beyond
+    // PATH_MAX. A file every 25 levels and at the bottom.
+    QVERIFY(QDir().mkpath(m_cache));
+    int folder = open(QFile::encodeName(m_cache).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(folder >= 0);
+    QCOMPARE(mkdirat(folder, "deep", 0755), 0);
+    int level = openat(folder, "deep", O_RDONLY | O_DIRECTORY);
+    close(folder);
+    quint64 expected = 0;
+    for (int depth = 0; depth < 300; ++depth) {
+        if (depth % 25 == 0 || depth == 299) {
+            const int file = openat(level, "data", O_WRONLY | O_CREAT, 0644);
+            QVERIFY(file >= 0);
+            QCOMPARE(write(file, "seven b", 7), ssize_t(7));
+            close(file);
+            expected += 7;
+        }
+        const QByteArray name = QByteArray::number(depth).rightJustified(30, 'd');
+        QCOMPARE(mkdirat(level, name.constData(), 0755), 0);
+        const int next = openat(level, name.constData(), O_RDONLY | O_DIRECTORY);
+        close(level);
+        level = next;
+        QVERIFY(level >= 0);
+    }
+    close(level);
+
+    // Few descriptors to spare: a walk that kept one per level would fail.
+    rlimit saved;
+    getrlimit(RLIMIT_NOFILE, &saved);
+    const int openNow = int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size());
+    rlimit tight = saved;
+    tight.rlim_cur = rlim_t(openNow + 48);
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const JunkEntryList entries = JunkScanner::scan(OptionCache);
+    const JunkCleanReport report = JunkCleaner::clean(entries);
+    setrlimit(RLIMIT_NOFILE, &saved);
+
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.first().size, expected);
+    QCOMPARE(entries.first().obstacle, JunkObstacle::None);
+    QCOMPARE(report.bytesRemoved, expected);
+    QVERIFY(report.results.first().gone);
+    QVERIFY(!exists(m_cache + "/deep"));
+}
+
+void TestJunk::swappedFolderCannotRedirectRemoval()
 {
     // While the removal runs, another thread keeps exchanging a real folder
     // inside the selection with a link to the precious tree. Whatever the
     // interleaving, the precious tree must survive.
     PreciousTree precious(m_outside);
+    const int cache = open(QFile::encodeName(m_base).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(cache >= 0);
     for (int round = 0; round < 40; ++round) {
-        const QString selected = m_home + QStringLiteral("/.cache/race%1").arg(round);
+        const QString selected = m_base + QStringLiteral("/race%1").arg(round);
         for (int i = 0; i < 50; ++i)
             writeFile(selected + QStringLiteral("/sub/f%1").arg(i), "x");
         for (int i = 0; i < 50; ++i)
             writeFile(selected + QStringLiteral("/g%1").arg(i), "y");
-        makeLink(precious.path(), selected + "/swap");
+        link(precious.path(), selected + "/swap");
 
         std::atomic_bool done{false};
         const QByteArray sub = QFile::encodeName(selected + "/sub");
@@ -331,38 +687,39 @@ void TestJunk::swappedDirectoryCannotRedirectRemoval()
             while (!done)
                 renameat2(AT_FDCWD, sub.constData(), AT_FDCWD, swap.constData(), RENAME_EXCHANGE);
         });
-        SafeRemover::remove(selected);
+        FileTreeWalker::remove(cache, QFile::encodeName(QFileInfo(selected).fileName()));
         done = true;
         swapper.join();
         QVERIFY2(precious.intact(), qPrintable(QStringLiteral("round %1").arg(round)));
         QDir(selected).removeRecursively();
     }
+    close(cache);
 }
 
 void TestJunk::sizesAbove4GiBAddUp()
 {
-    const QString cache = m_home + "/.cache";
-    makeDir(cache);
-    const qint64 threeGiB = qint64(3) << 30;
+    QVERIFY(QDir().mkpath(m_cache));
     for (const char *name : {"/big1.img", "/big2.img"}) {
-        QFile file(cache + name);
+        QFile file(m_cache + name);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(threeGiB)); // sparse: no disk space used
+        QVERIFY(file.resize(qint64(3) << 30)); // sparse: no disk space used
     }
-    JunkSelection selection;
-    selection.paths = QStringList{cache + "/big1.img", cache + "/big2.img"};
-    const std::atomic_bool stop{false};
-    QCOMPARE(JunkCleaner::clean(selection, stop), quint64(6) << 30);
+    const JunkEntryList entries = JunkScanner::scan(OptionCache);
+    QCOMPARE(promisedBytes(entries), quint64(6) << 30);
+    QCOMPARE(JunkCleaner::clean(entries).bytesRemoved, quint64(6) << 30);
 }
 
-void TestJunk::stopRequestLeavesTheRestAlone()
+void TestJunk::stopLeavesTheRestUnreached()
 {
-    writeFile(m_home + "/.cache/a", "a");
-    JunkSelection selection;
-    selection.paths = QStringList{m_home + "/.cache/a"};
+    writeFile(m_cache + "/a", "a");
+    const JunkEntryList entries = JunkScanner::scan(OptionCache);
     const std::atomic_bool stop{true};
-    QCOMPARE(JunkCleaner::clean(selection, stop), quint64(0));
-    QVERIFY(QFile::exists(m_home + "/.cache/a"));
+    const JunkCleanReport report = JunkCleaner::clean(entries, &stop);
+    QVERIFY(report.stopped);
+    QCOMPARE(report.bytesRemoved, quint64(0));
+    QVERIFY(!report.results.first().reached);
+    QCOMPARE(report.leftCount(), 0);
+    QVERIFY(exists(m_cache + "/a"));
 }
 
 QTEST_GUILESS_MAIN(TestJunk)

@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/stat.h>
 
 class TestUtilities : public QObject
 {
@@ -26,10 +25,6 @@ private slots:
     void readLinesTrimsAndKeepsEmptyParts_data();
     void readLinesTrimsAndKeepsEmptyParts();
     void writeTextAppendsNewlineAndReportsFailure();
-
-    void totalSizeOfFixtureTree_data();
-    void totalSizeOfFixtureTree();
-    void totalSizeDoesNotLoopOnSymlinkCycles();
 
     void formatSize_data();
     void formatSize();
@@ -162,71 +157,6 @@ void TestUtilities::writeTextAppendsNewlineAndReportsFailure()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("名字=x\n"));
     QVERIFY(!FileAccess::writeText(m_temp.filePath(QStringLiteral("no/such/folder/file")), QStringLiteral("x")));
-}
-
-void TestUtilities::totalSizeOfFixtureTree_data()
-{
-    // tree/
-    //   a (10)  sub/b (20)  sub/deeper/c (30)
-    //   .hidden (1000)  .hiddendir/d (1000)  sub/.e (1000)  onlyhidden/.f (1000)
-    //   link-to-a -> a          (counts a again: 10)
-    //   link-to-outside -> ../outside   (a directory: 7)
-    //   dangling -> nowhere     (0)
-    //   fifo                    (0)
-    //   emptydir/
-    QTest::addColumn<QString>("relativePath");
-    QTest::addColumn<qint64>("expected");
-    QTest::newRow("whole tree") << "tree" << qint64(10 + 20 + 30 + 10 + 7);
-    QTest::newRow("plain file") << "tree/sub/b" << qint64(20);
-    QTest::newRow("link to file") << "tree/link-to-a" << qint64(10);
-    QTest::newRow("link to directory") << "tree/link-to-outside" << qint64(7);
-    QTest::newRow("only hidden entries") << "tree/onlyhidden" << qint64(0);
-    QTest::newRow("hidden directory itself") << "tree/.hiddendir" << qint64(1000);
-    QTest::newRow("hidden file itself") << "tree/.hidden" << qint64(1000);
-    QTest::newRow("empty directory") << "tree/emptydir" << qint64(0);
-    QTest::newRow("dangling link") << "tree/dangling" << qint64(0);
-    QTest::newRow("fifo") << "tree/fifo" << qint64(0);
-    QTest::newRow("missing") << "tree/missing" << qint64(0);
-    QTest::newRow("empty path") << "" << qint64(0);
-}
-
-void TestUtilities::totalSizeOfFixtureTree()
-{
-    QFETCH(QString, relativePath);
-    QFETCH(qint64, expected);
-
-    const QString root = m_temp.filePath(QStringLiteral("sizes"));
-    if (!QFileInfo::exists(root)) {
-        writeFile(root + "/tree/a", QByteArray(10, 'a'));
-        writeFile(root + "/tree/sub/b", QByteArray(20, 'b'));
-        writeFile(root + "/tree/sub/deeper/c", QByteArray(30, 'c'));
-        writeFile(root + "/tree/.hidden", QByteArray(1000, 'h'));
-        writeFile(root + "/tree/.hiddendir/d", QByteArray(1000, 'd'));
-        writeFile(root + "/tree/sub/.e", QByteArray(1000, 'e'));
-        writeFile(root + "/tree/onlyhidden/.f", QByteArray(1000, 'f'));
-        writeFile(root + "/outside/o", QByteArray(7, 'o'));
-        QDir().mkpath(root + "/tree/emptydir");
-        QVERIFY(QFile::link(root + "/tree/a", root + "/tree/link-to-a"));
-        QVERIFY(QFile::link("../outside", root + "/tree/link-to-outside"));
-        QVERIFY(QFile::link(root + "/nowhere", root + "/tree/dangling"));
-        QCOMPARE(mkfifo(QFile::encodeName(root + "/tree/fifo").constData(), 0600), 0);
-    }
-    const QString path = relativePath.isEmpty() ? QString() : root + '/' + relativePath;
-    QCOMPARE(FileAccess::totalSize(path), expected);
-}
-
-void TestUtilities::totalSizeDoesNotLoopOnSymlinkCycles()
-{
-    const QString root = m_temp.filePath(QStringLiteral("cycle"));
-    writeFile(root + "/x/file", QByteArray(5, 'x'));
-    writeFile(root + "/y/file", QByteArray(3, 'y'));
-    QVERIFY(QFile::link(root, root + "/x/back-to-root"));
-    QVERIFY(QFile::link(root + "/y", root + "/x/to-y"));
-    QVERIFY(QFile::link(root + "/x", root + "/y/to-x"));
-    QVERIFY(QFile::link(root + "/x/self", root + "/x/self"));
-
-    QCOMPARE(FileAccess::totalSize(root), qint64(5 + 3));
-    QCOMPARE(FileAccess::totalSize(root + "/x"), qint64(5 + 3));
 }
 
 void TestUtilities::formatSize_data()

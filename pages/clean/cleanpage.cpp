@@ -3,13 +3,15 @@
 #include "ui_cleanpage.h"
 
 #include "app/cleanstatistics.h"
-#include "core/fileaccess.h"
-#include "core/junkpaths.h"
+#include "core/junkscanner.h"
 #include "core/sizeformat.h"
 #include "widgets/hidpipixmap.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QHeaderView>
+#include <QSet>
+#include <QSignalBlocker>
 #include <QThread>
 #include <QtConcurrent>
 
@@ -20,6 +22,11 @@ namespace {
 const std::array<const char *, 4> categoryLabels = {"应用缓存", "日志文件", "浏览器缓存", "回收站"};
 const char *const defaultTitle = "常清理,让电脑更顺畅";
 
+// The tree grows by at most this many rows, and this long, per turn of the
+// event loop.
+constexpr int rowsPerSlice = 500;
+constexpr qint64 sliceNanoseconds = 8'000'000;
+
 quint64 sizeOf(const QTreeWidgetItem *item, int role)
 {
     return item->data(0, role).toULongLong();
@@ -29,6 +36,42 @@ void alignRow(QTreeWidgetItem *item)
 {
     item->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
     item->setTextAlignment(1, Qt::AlignCenter);
+}
+
+bool isCheckable(const QTreeWidgetItem *item)
+{
+    return item->flags().testFlag(Qt::ItemIsUserCheckable);
+}
+
+// A row the clean cannot remove: greyed, unticked, its reason where the
+// size would be.
+void markLeft(QTreeWidgetItem *item, const QString &reason)
+{
+    item->setFlags(item->flags() & ~(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled));
+    item->setCheckState(0, Qt::Unchecked);
+    item->setText(1, reason);
+    item->setData(0, CleanPage::SizeRole, quint64(0));
+}
+
+QString sizeText(const JunkEntry &entry)
+{
+    const QString size = SizeFormat::formatSize(entry.size);
+    return entry.obstacle == JunkObstacle::None ? size : QStringLiteral("%1（部分保留）").arg(size);
+}
+
+QString obstacleTip(const JunkEntry &entry)
+{
+    const QString reason = JunkEntry::obstacleText(entry.obstacle);
+    return entry.keptSize > 0 ? QStringLiteral("%1，留下%2").arg(reason, SizeFormat::formatSize(entry.keptSize))
+                              : reason;
+}
+
+// Sleeps in short steps so that a stop is not kept waiting.
+bool sleepUnlessStopped(int milliseconds, const std::atomic_bool &stop)
+{
+    for (int slept = 0; slept < milliseconds && !stop; slept += 50)
+        QThread::msleep(50);
+    return !stop;
 }
 
 template<typename T>
@@ -72,10 +115,13 @@ CleanPage::CleanPage(QWidget *parent)
             }
             onOptionExpand(position);
         });
+        const int type = m_options.size() - 1;
+        connect(row.checkBox, &QCheckBox::clicked, this, [this, type] { onOptionToggled(type); });
     }
 
     qRegisterMetaType<OptionType>("OptionType");
-    qRegisterMetaType<QFileInfoList>("QFileInfoList");
+    qRegisterMetaType<JunkEntryList>("JunkEntryList");
+    qRegisterMetaType<JunkCleanReport>("JunkCleanReport");
     connect(this, &CleanPage::optionScanResult, this, &CleanPage::onOptionScanResult);
     connect(this, &CleanPage::cleanFinish, this, &CleanPage::onCleanFinished);
 
@@ -87,6 +133,10 @@ CleanPage::CleanPage(QWidget *parent)
     tree->header()->setDefaultAlignment(Qt::AlignCenter);
     tree->header()->setStretchLastSection(true);
 
+    m_fillTimer.setInterval(0);
+    connect(&m_fillTimer, &QTimer::timeout, this, &CleanPage::fillTree);
+    m_ui->lblCleanReport->hide();
+
     m_ui->loadingWidget->setAnimation(QStringLiteral(":/anim/c/%1.png"), 20, 30);
     m_ui->stackedWidget->setCurrentIndex(0);
     setState(Ready);
@@ -94,9 +144,13 @@ CleanPage::CleanPage(QWidget *parent)
 
 CleanPage::~CleanPage()
 {
-    m_stopJobs = true;
-    for (QFuture<void> &job : m_jobs)
-        job.waitForFinished();
+    for (Job &job : m_jobs)
+        *job.stop = true;
+    for (Job &job : m_jobs)
+        job.future.waitForFinished();
+    // Cleans whose report had no time to arrive still freed what they freed.
+    for (const std::shared_ptr<CleanRun> &run : qAsConst(m_cleans))
+        CleanStatistics::instance()->recordClean(run->report.bytesRemoved);
 }
 
 void CleanPage::setHeader(const QString &title, const QString &subtitle, const QString &image)
@@ -127,10 +181,21 @@ void CleanPage::setState(int state)
         }
     };
     auto showBusy = [this](bool busy, const QString &text) {
-        if (busy)
+        if (busy) {
             m_ui->loadingWidget->setText(text);
+            // The busy view lives on the overview, wherever the job started.
+            m_ui->stackedWidget->setCurrentIndex(0);
+            m_ui->lblCleanReport->hide();
+        }
         m_ui->loadingWidget->setVisible(busy);
         m_ui->optionGroup->setVisible(!busy);
+    };
+    // Outside the scanned state the boxes choose what the next scan lists.
+    auto freeOptionBoxes = [this] {
+        for (const OptionRow &row : qAsConst(m_options)) {
+            row.checkBox->setTristate(false);
+            row.checkBox->setEnabled(true);
+        }
     };
     auto setCancelButton = [cancel] {
         cancel->setIcon(QIcon());
@@ -145,6 +210,8 @@ void CleanPage::setState(int state)
     case Ready:
         showBusy(false, {});
         hideResults();
+        freeOptionBoxes();
+        m_ui->lblCleanReport->hide();
         if (oldState == Initial) {
             m_options[OptionCache].checkBox->setChecked(true);
             m_options[OptionLog].checkBox->setChecked(true);
@@ -194,6 +261,7 @@ void CleanPage::setState(int state)
             }
             row.arrow->hide();
         }
+        freeOptionBoxes();
         setIcon(scan, QStringLiteral("btn-scan"));
         scan->setEnabled(true);
         scan->setText(QStringLiteral("重新扫描"));
@@ -210,6 +278,8 @@ void CleanPage::setState(int state)
         button->style()->polish(button);
     }
     m_state = state;
+    if (state == Scanned)
+        syncOptionBoxes();
 }
 
 void CleanPage::on_scanAction_clicked()
@@ -225,10 +295,17 @@ void CleanPage::on_scanAction_clicked()
 
 void CleanPage::on_cancelAction_clicked()
 {
-    if (m_state == Scanning)
+    if (m_state == Scanning) {
+        stopCurrentJob();
+        m_fillTimer.stop();
+        m_pending.clear();
         setState(Ready);
-    else if (m_state == Cleaning)
+    } else if (m_state == Cleaning) {
+        // The clean finishes the entry in hand; its report then shows and
+        // records what it freed.
+        stopCurrentJob();
         setState(Scanned);
+    }
 }
 
 void CleanPage::on_back_clicked()
@@ -236,99 +313,107 @@ void CleanPage::on_back_clicked()
     m_ui->stackedWidget->setCurrentIndex(0);
 }
 
-void CleanPage::trackJob(const QFuture<void> &future)
+void CleanPage::trackJob(const QFuture<void> &future, const std::shared_ptr<std::atomic_bool> &stop)
 {
-    m_jobs.erase(std::remove_if(m_jobs.begin(), m_jobs.end(), [](const QFuture<void> &job) { return job.isFinished(); }),
+    m_jobs.erase(std::remove_if(m_jobs.begin(), m_jobs.end(), [](const Job &job) { return job.future.isFinished(); }),
                  m_jobs.end());
     m_future = future;
-    m_jobs.append(future);
+    m_currentStop = stop;
+    m_jobs.append({future, stop});
 }
 
-// Sleeps in short steps so that a page being destroyed is not kept waiting.
-bool CleanPage::sleepUnlessStopped(int milliseconds) const
+void CleanPage::stopCurrentJob()
 {
-    for (int slept = 0; slept < milliseconds && !m_stopJobs; slept += 50)
-        QThread::msleep(50);
-    return !m_stopJobs;
+    if (m_currentStop)
+        *m_currentStop = true;
 }
 
 void CleanPage::startScan()
 {
     ++m_dataVersion;
+    ++m_scanGeneration;
     if (m_future.isRunning())
-        m_future.cancel();
+        stopCurrentJob();
+    m_fillTimer.stop();
+    m_pending.clear();
     m_ui->resultTreeWidget->clear();
+    m_entries.clear();
+    m_rows.clear();
+    m_trashEntries.clear();
 
     const int version = m_dataVersion;
-    bool chosen[4];
+    std::array<bool, 4> chosen;
     for (int i = 0; i < 4; ++i)
         chosen[i] = m_options.at(i).checkBox->isChecked();
-    trackJob(QtConcurrent::run([this, version, chosen] {
-        for (OptionType type : {OptionCache, OptionLog, OptionBrowser, OptionRecycleBin}) {
-            if (chosen[type] && !m_stopJobs)
-                emit optionScanResult(version, type, JunkPaths::categoryEntries(type));
-        }
-        if (sleepUnlessStopped(2000))
-            emit optionScanResult(version, OptionEnd, QFileInfoList());
-    }));
+    auto stop = std::make_shared<std::atomic_bool>(false);
+    trackJob(QtConcurrent::run([this, version, chosen, stop] {
+                 for (OptionType type : {OptionCache, OptionLog, OptionBrowser, OptionRecycleBin}) {
+                     if (!chosen[type])
+                         continue;
+                     const JunkEntryList entries = JunkScanner::scan(type, stop.get());
+                     if (*stop)
+                         return;
+                     emit optionScanResult(version, type, entries);
+                 }
+                 if (sleepUnlessStopped(2000, *stop))
+                     emit optionScanResult(version, OptionEnd, JunkEntryList());
+             }),
+             stop);
 }
 
-JunkSelection CleanPage::selection() const
+void CleanPage::startClean()
 {
-    JunkSelection result;
+    ++m_dataVersion;
+    auto run = std::make_shared<CleanRun>();
+    run->version = m_dataVersion;
+    run->scanGeneration = m_scanGeneration;
+    run->stop = std::make_shared<std::atomic_bool>(false);
+
+    JunkEntryList chosen;
+    auto take = [&](int id) {
+        if (m_entries.at(id).removable) {
+            chosen.append(m_entries.at(id));
+            run->entryIds.append(id);
+        }
+    };
     QTreeWidget *tree = m_ui->resultTreeWidget;
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
         const QTreeWidgetItem *category = tree->topLevelItem(i);
         if (category->data(0, TypeRole).toInt() == OptionRecycleBin) {
-            result.trash = category->checkState(0) == Qt::Checked;
+            if (category->checkState(0) == Qt::Checked) {
+                for (int id : qAsConst(m_trashEntries))
+                    take(id);
+            }
             continue;
         }
         if (category->checkState(0) == Qt::Unchecked)
             continue;
         for (int j = 0; j < category->childCount(); ++j) {
             const QTreeWidgetItem *file = category->child(j);
-            if (file->checkState(0) == Qt::Checked)
-                result.paths.append(file->data(0, PathRole).toString());
+            if (isCheckable(file) && file->checkState(0) == Qt::Checked)
+                take(file->data(0, EntryRole).toInt());
         }
     }
-    return result;
+
+    // A stopped clean may still be finishing its entry in hand: this one
+    // starts after it, so that reports arrive in order.
+    QFuture<void> previous = m_future;
+    CleanRun *job = run.get();
+    trackJob(QtConcurrent::run([this, job, chosen, previous]() mutable {
+                 previous.waitForFinished();
+                 job->report = JunkCleaner::clean(chosen, job->stop.get());
+                 if (!job->report.stopped)
+                     sleepUnlessStopped(1500, *job->stop);
+                 emit cleanFinish(job->version, job->report);
+             }),
+             run->stop);
+    run->future = m_future;
+    m_cleans.append(run);
 }
 
-void CleanPage::startClean()
-{
-    ++m_dataVersion;
-    if (m_future.isRunning())
-        m_future.cancel();
-    const JunkSelection chosen = selection();
-    trackJob(QtConcurrent::run([this, chosen] {
-        const quint64 total = JunkCleaner::clean(chosen, m_stopJobs);
-        if (sleepUnlessStopped(1500))
-            emit cleanFinish(true, total, total);
-    }));
-}
-
-void CleanPage::addCategory(OptionType type, const QFileInfoList &entries)
+QTreeWidgetItem *CleanPage::newCategoryRow(OptionType type, quint64 total)
 {
     auto *category = new QTreeWidgetItem;
-    quint64 total = 0;
-    if (type == OptionRecycleBin) {
-        for (const QFileInfo &entry : entries)
-            total += quint64(FileAccess::totalSize(entry.absoluteFilePath()));
-    } else {
-        for (const QFileInfo &entry : entries) {
-            const quint64 size = quint64(FileAccess::totalSize(entry.absoluteFilePath()));
-            auto *file = new QTreeWidgetItem;
-            file->setText(0, entry.fileName());
-            file->setText(1, SizeFormat::formatSize(size));
-            file->setCheckState(0, Qt::Checked);
-            file->setData(0, TypeRole, int(type));
-            file->setData(0, PathRole, entry.absoluteFilePath());
-            file->setData(0, SizeRole, size);
-            alignRow(file);
-            total += size;
-            category->addChild(file);
-        }
-    }
     category->setCheckState(0, Qt::Checked);
     category->setText(0, QString::fromUtf8(categoryLabels[type]));
     category->setText(1, SizeFormat::formatSize(total));
@@ -336,22 +421,144 @@ void CleanPage::addCategory(OptionType type, const QFileInfoList &entries)
     category->setData(0, SizeRole, total);
     category->setData(0, SelectedSizeRole, total);
     alignRow(category);
-    m_ui->resultTreeWidget->addTopLevelItem(category);
-    if (type == OptionRecycleBin)
-        category->addChild(category->clone());
-    m_options.at(type).setResult(SizeFormat::formatSize(total), true);
+    return category;
 }
 
-void CleanPage::onOptionScanResult(int dataVersion, OptionType type, QFileInfoList dataList)
+QTreeWidgetItem *CleanPage::newFileRow(int entryId) const
+{
+    const JunkEntry &entry = m_entries.at(entryId);
+    auto *file = new QTreeWidgetItem;
+    file->setText(0, entry.fileName());
+    file->setData(0, TypeRole, int(entry.category));
+    file->setData(0, PathRole, entry.path());
+    file->setData(0, EntryRole, entryId);
+    if (entry.removable) {
+        file->setText(1, sizeText(entry));
+        file->setCheckState(0, Qt::Checked);
+        file->setData(0, SizeRole, entry.size);
+    } else {
+        markLeft(file, JunkEntry::obstacleText(entry.obstacle));
+    }
+    if (entry.obstacle != JunkObstacle::None)
+        file->setToolTip(1, obstacleTip(entry));
+    alignRow(file);
+    return file;
+}
+
+QTreeWidgetItem *CleanPage::categoryRow(int type) const
+{
+    QTreeWidget *tree = m_ui->resultTreeWidget;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        if (tree->topLevelItem(i)->data(0, TypeRole).toInt() == type)
+            return tree->topLevelItem(i);
+    }
+    return nullptr;
+}
+
+void CleanPage::onOptionScanResult(int dataVersion, OptionType type, JunkEntryList dataList)
 {
     if (m_state != Scanning || dataVersion != m_dataVersion || type < OptionCache || type > OptionEnd)
         return;
-    if (type == OptionEnd) {
-        setState(Scanned);
-        refreshSummary();
-        return;
+    PendingResult result;
+    result.type = type;
+    result.entries = std::move(dataList);
+    m_pending.append(result);
+    m_fillTimer.start();
+}
+
+void CleanPage::fillTree()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_pending.isEmpty() && clock.nsecsElapsed() < sliceNanoseconds) {
+        if (m_pending.first().type == OptionEnd) {
+            m_pending.clear();
+            m_fillTimer.stop();
+            setState(Scanned);
+            refreshSummary();
+            return;
+        }
+        if (fillSlice(m_pending.first()))
+            m_pending.removeFirst();
     }
-    addCategory(type, dataList);
+    if (m_pending.isEmpty())
+        m_fillTimer.stop();
+}
+
+// Puts the next rows of one scan result in the tree; true when it is all in.
+bool CleanPage::fillSlice(PendingResult &result)
+{
+    const OptionType type = result.type;
+    if (!result.category) {
+        result.firstEntry = m_entries.size();
+        m_entries += result.entries;
+        m_rows.resize(m_entries.size());
+        quint64 total = 0;
+        for (const JunkEntry &entry : qAsConst(result.entries))
+            total += entry.removable ? entry.size : 0;
+        result.category = newCategoryRow(type, total);
+        m_ui->resultTreeWidget->addTopLevelItem(result.category);
+        m_options.at(type).setResult(SizeFormat::formatSize(total), true);
+        if (type == OptionRecycleBin) {
+            // The trash is one row: its only child repeats it.
+            QTreeWidgetItem *copy = result.category->clone();
+            for (int i = 0; i < result.entries.size(); ++i) {
+                m_trashEntries.append(result.firstEntry + i);
+                if (result.entries.at(i).obstacle != JunkObstacle::None) {
+                    copy->setText(1, QStringLiteral("%1（部分保留）").arg(SizeFormat::formatSize(total)));
+                    copy->setToolTip(1, obstacleTip(result.entries.at(i)));
+                }
+            }
+            result.category->addChild(copy);
+            return true;
+        }
+    }
+    QList<QTreeWidgetItem *> rows;
+    for (; result.next < result.entries.size() && rows.size() < rowsPerSlice; ++result.next) {
+        const int id = result.firstEntry + result.next;
+        rows.append(newFileRow(id));
+        m_rows[id] = rows.last();
+    }
+    result.category->addChildren(rows);
+    return result.next == result.entries.size();
+}
+
+void CleanPage::setCategoryChecked(QTreeWidgetItem *category, Qt::CheckState state)
+{
+    QTreeWidget *tree = m_ui->resultTreeWidget;
+    {
+        // One repaint instead of a model signal per row: a category may hold
+        // tens of thousands of them.
+        const QSignalBlocker blocker(tree->model());
+        for (int i = 0; i < category->childCount(); ++i) {
+            if (isCheckable(category->child(i)))
+                category->child(i)->setCheckState(0, state);
+        }
+    }
+    tree->viewport()->update();
+}
+
+void CleanPage::updateCategoryFromChildren(QTreeWidgetItem *category)
+{
+    quint64 selected = 0;
+    int checkable = 0;
+    int checked = 0;
+    for (int i = 0; i < category->childCount(); ++i) {
+        const QTreeWidgetItem *child = category->child(i);
+        if (!isCheckable(child))
+            continue;
+        ++checkable;
+        if (child->checkState(0) == Qt::Checked) {
+            selected += sizeOf(child, SizeRole);
+            ++checked;
+        }
+    }
+    if (checkable > 0) {
+        category->setCheckState(0, checked == 0           ? Qt::Unchecked
+                                   : checked < checkable ? Qt::PartiallyChecked
+                                                         : Qt::Checked);
+    }
+    category->setData(0, SelectedSizeRole, selected);
 }
 
 void CleanPage::on_resultTreeWidget_itemClicked(QTreeWidgetItem *item, int column)
@@ -360,30 +567,45 @@ void CleanPage::on_resultTreeWidget_itemClicked(QTreeWidgetItem *item, int colum
     if (item->checkState(0) == Qt::PartiallyChecked)
         return;
     if (item->childCount() > 0) {
+        setCategoryChecked(item, item->checkState(0));
         quint64 childrenSize = 0;
-        for (int i = 0; i < item->childCount(); ++i) {
-            item->child(i)->setCheckState(0, item->checkState(0));
+        for (int i = 0; i < item->childCount(); ++i)
             childrenSize += sizeOf(item->child(i), SizeRole);
-        }
         const quint64 own = sizeOf(item, SizeRole);
         const quint64 selected = item->checkState(0) == Qt::Checked ? own : own - qMin(own, childrenSize);
         item->setData(0, SelectedSizeRole, selected);
     }
-    if (QTreeWidgetItem *parent = item->parent()) {
-        quint64 selected = 0;
-        int checked = 0;
-        for (int i = 0; i < parent->childCount(); ++i) {
-            if (parent->child(i)->checkState(0) == Qt::Checked) {
-                selected += sizeOf(parent->child(i), SizeRole);
-                ++checked;
-            }
-        }
-        parent->setCheckState(0, checked == 0 ? Qt::Unchecked
-                                 : checked < parent->childCount() ? Qt::PartiallyChecked
-                                                                   : Qt::Checked);
-        parent->setData(0, SelectedSizeRole, selected);
-    }
+    if (QTreeWidgetItem *parent = item->parent())
+        updateCategoryFromChildren(parent);
     refreshSummary();
+}
+
+void CleanPage::onOptionToggled(int type)
+{
+    QTreeWidgetItem *category = categoryRow(type);
+    if (m_state != Scanned || !category)
+        return;
+    const bool checked = m_options.at(type).checkBox->checkState() != Qt::Unchecked;
+    category->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    on_resultTreeWidget_itemClicked(category, 0);
+}
+
+// In the scanned state each box shows its category's tick, partial ticks
+// included; a category that was not scanned cannot be chosen.
+void CleanPage::syncOptionBoxes()
+{
+    if (m_state != Scanned)
+        return;
+    for (int type = OptionCache; type <= OptionRecycleBin; ++type) {
+        QCheckBox *box = m_options.at(type).checkBox;
+        const QTreeWidgetItem *category = categoryRow(type);
+        box->setEnabled(category != nullptr);
+        if (!category)
+            continue;
+        const Qt::CheckState state = category->checkState(0);
+        box->setTristate(state == Qt::PartiallyChecked);
+        box->setCheckState(state);
+    }
 }
 
 void CleanPage::refreshSummary()
@@ -411,6 +633,7 @@ void CleanPage::refreshSummary()
     }
     m_ui->optionTitle->setText(
         QStringLiteral("<font style=color:#FF6967;>%1</font>").arg(SizeFormat::formatSize(selectedTotal)));
+    syncOptionBoxes();
 }
 
 void CleanPage::onOptionExpand(int expand)
@@ -423,14 +646,111 @@ void CleanPage::onOptionExpand(int expand)
     m_ui->stackedWidget->setCurrentIndex(1);
 }
 
-void CleanPage::onCleanFinished(bool isSuccess, qulonglong cleanSize, qulonglong targetSize)
+// Removed rows leave the tree; rows that stayed are greyed with the reason.
+void CleanPage::applyCleanResults(const CleanRun &run)
 {
-    Q_UNUSED(isSuccess)
-    Q_UNUSED(targetSize)
-    if (m_state != Cleaning)
+    QSet<QTreeWidgetItem *> removedRows;
+    QSet<QTreeWidgetItem *> touched;
+    for (int i = 0; i < run.report.results.size(); ++i) {
+        const JunkCleanResult &result = run.report.results.at(i);
+        if (!result.reached)
+            continue;
+        const int id = run.entryIds.at(i);
+        JunkEntry &entry = m_entries[id];
+        entry.size = 0;
+        if (!result.gone) {
+            entry.removable = false;
+            entry.obstacle = result.obstacle == JunkObstacle::None ? JunkObstacle::Failed : result.obstacle;
+        }
+        QTreeWidgetItem *row = m_rows.at(id);
+        if (entry.category == OptionRecycleBin)
+            touched.insert(categoryRow(OptionRecycleBin));
+        if (!row)
+            continue;
+        touched.insert(row->parent());
+        if (result.gone) {
+            removedRows.insert(row);
+            m_rows[id] = nullptr;
+        } else {
+            markLeft(row, JunkEntry::obstacleText(entry.obstacle));
+        }
+    }
+    for (QTreeWidgetItem *category : qAsConst(touched)) {
+        if (!category)
+            continue;
+        if (category->data(0, TypeRole).toInt() == OptionRecycleBin) {
+            quint64 total = 0;
+            for (int id : qAsConst(m_trashEntries))
+                total += m_entries.at(id).removable ? m_entries.at(id).size : 0;
+            category->setData(0, SizeRole, total);
+            category->setData(0, SelectedSizeRole, total);
+            for (int i = 0; i < category->childCount(); ++i) {
+                category->child(i)->setData(0, SizeRole, total);
+                category->child(i)->setText(1, SizeFormat::formatSize(total));
+            }
+            continue;
+        }
+        QList<QTreeWidgetItem *> kept = category->takeChildren();
+        quint64 total = 0;
+        for (auto it = kept.begin(); it != kept.end();) {
+            if (removedRows.contains(*it)) {
+                delete *it;
+                it = kept.erase(it);
+            } else {
+                total += sizeOf(*it, SizeRole);
+                ++it;
+            }
+        }
+        category->addChildren(kept);
+        category->setData(0, SizeRole, total);
+        updateCategoryFromChildren(category);
+    }
+}
+
+void CleanPage::showCleanReport(const JunkCleanReport &report, bool stopped)
+{
+    QStringList lines;
+    if (stopped)
+        lines << tr("已停止清理，清理了%1垃圾").arg(SizeFormat::formatSize(report.bytesRemoved));
+    QStringList reasons;
+    for (const JunkCleanResult &result : report.results) {
+        if (!result.reached || result.gone)
+            continue;
+        const QString reason = JunkEntry::obstacleText(
+            result.obstacle == JunkObstacle::None ? JunkObstacle::Failed : result.obstacle);
+        if (!reasons.contains(reason))
+            reasons << reason;
+    }
+    if (!reasons.isEmpty())
+        lines << tr("%1项未能清理：%2").arg(report.leftCount()).arg(reasons.join(QStringLiteral("、")));
+    m_ui->lblCleanReport->setText(lines.join(QLatin1Char('\n')));
+    m_ui->lblCleanReport->setVisible(!lines.isEmpty());
+}
+
+void CleanPage::onCleanFinished(int dataVersion, JunkCleanReport report)
+{
+    auto found = std::find_if(m_cleans.begin(), m_cleans.end(),
+                              [dataVersion](const std::shared_ptr<CleanRun> &run) { return run->version == dataVersion; });
+    if (found == m_cleans.end())
         return;
-    setState(Cleaned);
-    setHeader(tr("成功清理了%1垃圾").arg(SizeFormat::formatSize(cleanSize)), QStringLiteral("请保持清理的好习惯"),
-              QStringLiteral("clean-2"));
-    CleanStatistics::instance()->recordClean(cleanSize);
+    const std::shared_ptr<CleanRun> run = *found;
+    m_cleans.erase(found);
+    run->report = report;
+    if (run->scanGeneration == m_scanGeneration)
+        applyCleanResults(*run);
+
+    const bool latest = dataVersion == m_dataVersion;
+    if (latest && m_state == Cleaning) {
+        setState(Cleaned);
+        setHeader(tr("成功清理了%1垃圾").arg(SizeFormat::formatSize(report.bytesRemoved)),
+                  QStringLiteral("请保持清理的好习惯"), QStringLiteral("clean-2"));
+        showCleanReport(report, false);
+    } else if (m_state == Scanned && run->scanGeneration == m_scanGeneration) {
+        // A stopped clean: the rows it removed are gone; say what it freed.
+        refreshSummary();
+        if (latest)
+            showCleanReport(report, true);
+    }
+    // Whatever a clean removed counts, stopped or not, shown or not.
+    CleanStatistics::instance()->recordClean(report.bytesRemoved);
 }

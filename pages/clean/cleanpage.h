@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/junkcleaner.h"
+#include "core/junkentry.h"
 #include "core/optiontype.h"
 
-#include <QFileInfoList>
 #include <QFuture>
 #include <QList>
+#include <QTimer>
+#include <QVector>
 #include <QWidget>
 
 #include <atomic>
@@ -21,33 +23,36 @@ class CleanPage;
 }
 
 // Scans for junk, lets the user review it per category and per file, and
-// cleans what stays ticked. Scans and cleans run on the global thread pool
-// and report back through the two signals, queued on the GUI thread.
+// cleans what stays ticked. Scans (listing and measuring) and cleans run on
+// the global thread pool and report back through the two signals, queued on
+// the GUI thread; the tree is filled a slice at a time so the window stays
+// responsive however much is found.
 class CleanPage : public QWidget
 {
     Q_OBJECT
 public:
     enum State { Initial = 0, Ready = 1, Scanning = 2, Scanned = 3, Cleaning = 4, Cleaned = 5 };
-    enum Role { TypeRole = Qt::UserRole + 1, PathRole, SizeRole, SelectedSizeRole };
+    // EntryRole: the row's index in the scan's entries.
+    enum Role { TypeRole = Qt::UserRole + 1, PathRole, SizeRole, SelectedSizeRole, EntryRole };
 
     explicit CleanPage(QWidget *parent = nullptr);
-    // Waits for running jobs: a scan stops at once, a clean after the path
-    // in hand.
+    // Stops running jobs and waits: a scan ends at once, a clean after the
+    // entry in hand; what a clean freed is recorded even then.
     ~CleanPage() override;
 
     int state() const { return m_state; }
 
 signals:
-    void optionScanResult(int dataVersion, OptionType type, QFileInfoList dataList);
-    void cleanFinish(bool isSuccess, qulonglong cleanSize, qulonglong targetSize);
+    void optionScanResult(int dataVersion, OptionType type, JunkEntryList dataList);
+    void cleanFinish(int dataVersion, JunkCleanReport report);
 
 private slots:
     void on_scanAction_clicked();
     void on_cancelAction_clicked();
     void on_back_clicked();
     void on_resultTreeWidget_itemClicked(QTreeWidgetItem *item, int column);
-    void onOptionScanResult(int dataVersion, OptionType type, QFileInfoList dataList);
-    void onCleanFinished(bool isSuccess, qulonglong cleanSize, qulonglong targetSize);
+    void onOptionScanResult(int dataVersion, OptionType type, JunkEntryList dataList);
+    void onCleanFinished(int dataVersion, JunkCleanReport report);
     void onOptionExpand(int expand);
 
 private:
@@ -58,23 +63,61 @@ private:
         QLabel *description = nullptr;
         void setResult(const QString &text, bool arrowVisible) const;
     };
+    // A scan result waiting to be put in the tree.
+    struct PendingResult {
+        OptionType type = OptionEnd;
+        JunkEntryList entries;
+        int firstEntry = 0;
+        int next = 0;
+        QTreeWidgetItem *category = nullptr;
+    };
+    struct Job {
+        QFuture<void> future;
+        std::shared_ptr<std::atomic_bool> stop;
+    };
+    // A clean in flight: what it was given, and its report once done.
+    struct CleanRun {
+        int version = 0;
+        int scanGeneration = 0;
+        QVector<int> entryIds;
+        JunkCleanReport report;
+        QFuture<void> future;
+        std::shared_ptr<std::atomic_bool> stop;
+    };
 
     void setHeader(const QString &title, const QString &subtitle, const QString &image);
     void setState(int state);
     void refreshSummary();
     void startScan();
     void startClean();
-    JunkSelection selection() const;
-    void addCategory(OptionType type, const QFileInfoList &entries);
-    void trackJob(const QFuture<void> &future);
-    bool sleepUnlessStopped(int milliseconds) const;
+    void stopCurrentJob();
+    void fillTree();
+    bool fillSlice(PendingResult &result);
+    QTreeWidgetItem *newCategoryRow(OptionType type, quint64 total);
+    QTreeWidgetItem *newFileRow(int entryId) const;
+    QTreeWidgetItem *categoryRow(int type) const;
+    void setCategoryChecked(QTreeWidgetItem *category, Qt::CheckState state);
+    void updateCategoryFromChildren(QTreeWidgetItem *category);
+    void onOptionToggled(int type);
+    void syncOptionBoxes();
+    void applyCleanResults(const CleanRun &run);
+    void showCleanReport(const JunkCleanReport &report, bool stopped);
+    void trackJob(const QFuture<void> &future, const std::shared_ptr<std::atomic_bool> &stop);
 
     std::unique_ptr<Ui::CleanPage> m_ui;
     QList<OptionRow> m_options;
     int m_state = Initial;
     QFuture<void> m_future;
     int m_dataVersion = 0;
-    // Jobs still alive, so that the destructor can wait for them.
-    QList<QFuture<void>> m_jobs;
-    std::atomic_bool m_stopJobs{false};
+    // Bumped by every scan: the tree and m_entries belong to one scan.
+    int m_scanGeneration = 0;
+    JunkEntryList m_entries;
+    // The tree row of each entry (none for the trash's).
+    QVector<QTreeWidgetItem *> m_rows;
+    QVector<int> m_trashEntries;
+    QList<PendingResult> m_pending;
+    QTimer m_fillTimer;
+    std::shared_ptr<std::atomic_bool> m_currentStop;
+    QList<Job> m_jobs;
+    QList<std::shared_ptr<CleanRun>> m_cleans;
 };

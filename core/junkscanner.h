@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/junkentry.h"
+#include "core/optiontype.h"
+
+#include <atomic>
+
+// Lists and measures the junk of one category. Blocking, callable from any
+// thread; never touches a file.
+//
+// Sources, in order: the package cache of the detected package manager
+// (apt's "/var/cache/apt/archives", or "/var/cache/pacman/pkg" for dnf, yum
+// and pacman; regular files and links to them) and the entries of
+// "~/.cache" but "uosbrowser" for OptionCache; the files of "/var/crash" and
+// the entries of "/var/log" for OptionLog; "~/.cache/uosbrowser" itself,
+// whether it exists or not, for OptionBrowser; "files" and "info" of
+// "~/.local/share/Trash" for OptionRecycleBin; nothing for OptionEnd. Hidden
+// names, dangling links and special files are not listed; a listed link
+// stands for itself. A root folder that is refused (see CategoryRoot) lists
+// nothing, except the browser entry, which then says why it stays.
+class JunkScanner
+{
+public:
+    // stop, when given and raised, ends the scan early with what it has.
+    static JunkEntryList scan(OptionType type, const std::atomic_bool *stop = nullptr);
+};

@@ -1,0 +1,95 @@
+#include "core/nodeinfo.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+// Set once a kernel without openat2 answered ENOSYS.
+std::atomic_bool openat2Missing{false};
+
+// The mount id for kernels whose statx does not report it (before 5.8).
+bool legacyMountId(int dirFd, const char *name, quint64 *mountId)
+{
+    struct {
+        file_handle handle;
+        unsigned char bytes[MAX_HANDLE_SZ];
+    } buffer;
+    buffer.handle.handle_bytes = MAX_HANDLE_SZ;
+    int id = 0;
+    const int flags = name[0] == '\0' ? AT_EMPTY_PATH : 0;
+    if (name_to_handle_at(dirFd, name, &buffer.handle, &id, flags) != 0 && errno != EOVERFLOW)
+        return false;
+    *mountId = quint64(id);
+    return true;
+}
+
+} // namespace
+
+bool NodeInfo::isDirectory() const
+{
+    return S_ISDIR(mode);
+}
+
+bool NodeInfo::isLink() const
+{
+    return S_ISLNK(mode);
+}
+
+bool NodeInfo::sameNode(const NodeInfo &other) const
+{
+    return device == other.device && inode == other.inode;
+}
+
+bool NodeInfo::onMountOf(const NodeInfo &folder) const
+{
+    if (mountRoot || device != folder.device)
+        return false;
+    return !hasMountId || !folder.hasMountId || mountId == folder.mountId;
+}
+
+bool NodeInfo::read(int dirFd, const char *name, NodeInfo *info)
+{
+    const bool self = name[0] == '\0';
+    struct statx sx;
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (self ? AT_EMPTY_PATH : 0);
+    if (statx(dirFd, name, flags, STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_INO | STATX_UID | STATX_MNT_ID, &sx) != 0)
+        return false;
+    info->mode = sx.stx_mode;
+    info->size = sx.stx_size;
+    info->device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    info->inode = sx.stx_ino;
+    info->owner = sx.stx_uid;
+    info->mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+    info->hasMountId = sx.stx_mask & STATX_MNT_ID;
+    info->mountId = sx.stx_mnt_id;
+    // Files share their folder's mount unless bind-mounted themselves, which
+    // their removal refuses (EBUSY); only folders need the older way.
+    if (!info->hasMountId && S_ISDIR(sx.stx_mode)) {
+        const int saved = errno;
+        info->hasMountId = legacyMountId(dirFd, name, &info->mountId);
+        errno = saved;
+    }
+    return true;
+}
+
+int NodeInfo::openFolder(int dirFd, const char *name, bool stayOnMount)
+{
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    if (!openat2Missing.load(std::memory_order_relaxed)) {
+        open_how how{};
+        how.flags = flags;
+        how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | (stayOnMount ? RESOLVE_NO_XDEV : 0);
+        const int fd = int(syscall(SYS_openat2, dirFd, name, &how, sizeof how));
+        if (fd >= 0 || errno != ENOSYS)
+            return fd;
+        openat2Missing = true;
+    }
+    return openat(dirFd, name, flags);
+}
