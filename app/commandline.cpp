@@ -53,22 +53,101 @@ QString categoryName(OptionType type)
     return QCoreApplication::translate("CommandLine", category(type).name);
 }
 
-// A file name may hold anything, also bytes that move the terminal's cursor
-// or change its title: control characters are shown escaped.
-QString printable(const QString &text)
+bool isContinuation(unsigned char byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+
+// The length of the well-formed UTF-8 sequence at the start of bytes, or 0
+// (overlong forms, surrogates and values above U+10FFFF are not well formed).
+int utf8SequenceLength(const unsigned char *bytes, int available)
+{
+    const unsigned char lead = bytes[0];
+    if (lead < 0x80)
+        return 1;
+    int length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (available < length || bytes[1] < low || bytes[1] > high)
+        return 0;
+    for (int i = 2; i < length; ++i) {
+        if (!isContinuation(bytes[i]))
+            return 0;
+    }
+    return length;
+}
+
+// Characters that would move the terminal's cursor, change its title or
+// reorder the text around them.
+bool isUnsafeToShow(char32_t c)
+{
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Other_Control || category == QChar::Other_Format
+        || category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
+}
+
+// A file name may hold any bytes but "/" and NUL. The readable form keeps
+// valid UTF-8 and writes a backslash as "\\", a byte that is not UTF-8 as
+// "\xNN" and a control or format character as "\u{NNNN}", so that one line
+// is one path and the path can be told back.
+QString readable(const QByteArray &path)
 {
     QString result;
-    result.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\'))
+    result.reserve(path.size());
+    const auto *bytes = reinterpret_cast<const unsigned char *>(path.constData());
+    const int size = path.size();
+    for (int i = 0; i < size;) {
+        const int length = utf8SequenceLength(bytes + i, size - i);
+        if (length == 0) {
+            result += QStringLiteral("\\x%1").arg(bytes[i], 2, 16, QLatin1Char('0'));
+            ++i;
+            continue;
+        }
+        const QString text = QString::fromUtf8(path.constData() + i, length);
+        const char32_t c = text.toUcs4().value(0);
+        if (c == U'\\')
             result += QLatin1String("\\\\");
-        else if (c.category() == QChar::Other_Control)
-            result += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else if (isUnsafeToShow(c))
+            result += QStringLiteral("\\u{%1}").arg(uint(c), 4, 16, QLatin1Char('0'));
         else
-            result += c;
+            result += text;
+        i += length;
     }
     return result;
 }
+
+QString readable(const QString &text)
+{
+    return readable(text.toUtf8());
+}
+
+// Why an entry stays; an entry kept for no named reason failed.
+QString reasonText(JunkObstacle obstacle)
+{
+    return JunkEntry::obstacleText(obstacle == JunkObstacle::None ? JunkObstacle::Failed : obstacle);
+}
+
+struct LeftEntry {
+    QByteArray path;
+    QString reason;
+};
 
 QString sizeWithBytes(quint64 bytes)
 {
@@ -158,16 +237,21 @@ int CommandLine::run(const QStringList &arguments)
 
     if (parser.isSet(help)) {
         m_out << tr("用法：\n"
-                    "  tidvarn [autostart | show]              打开窗口；已在运行时显示它的窗口\n"
-                    "  tidvarn clean --list                    列出垃圾类别\n"
-                    "  tidvarn clean --preview [类别…] [--json]  列出清理会删除的项目和大小\n"
-                    "  tidvarn clean --run [类别…]               清理这些类别\n"
+                    "  tidvarn [autostart | show | 其他参数]\n"
+                    "      打开窗口（autostart：窗口先隐藏）；已在运行时，让运行中的程序显示窗口\n"
+                    "  tidvarn clean --list\n"
+                    "      列出垃圾类别：标识和清理页上的名称\n"
+                    "  tidvarn clean --preview [--json] [类别…]\n"
+                    "      列出清理会删除的每一项（完整路径和大小）及总计；\n"
+                    "      --json 输出一个 JSON 文档\n"
+                    "  tidvarn clean --run [类别…]\n"
+                    "      清理这些类别，输出删除的大小和未能删除的每一项及原因\n"
                     "  tidvarn --help | --version\n"
                     "\n"
-                    "类别：cache、log、browser、trash（见 --list）；不指定时为 cache 和 log，\n"
-                    "与清理页默认勾选的相同。--json 以一个 JSON 文档输出预览。\n"
+                    "类别：cache、log、browser、trash；不指定时为 cache 和 log，即清理页默认勾选的类别。\n"
+                    "路径中的反斜杠、不是 UTF-8 的字节和控制字符写作 \\\\、\\xNN 和 \\u{NNNN}。\n"
                     "\n"
-                    "退出状态：0 成功；2 用法错误（什么也不删除）；3 有项目未能删除。\n");
+                    "退出状态：0 成功；2 用法错误（什么也没有删除）；3 有项目未能删除。\n");
         return Success;
     }
     if (parser.isSet(version)) {
@@ -177,7 +261,7 @@ int CommandLine::run(const QStringList &arguments)
 
     QStringList words = parser.positionalArguments();
     if (words.value(0) != QLatin1String("clean"))
-        return usageError(tr("未知的命令：%1").arg(printable(words.value(0))));
+        return usageError(tr("未知的命令：%1").arg(readable(words.value(0))));
     words.removeFirst();
 
     const int modes = int(parser.isSet(listOption)) + int(parser.isSet(previewOption)) + int(parser.isSet(runOption));
@@ -199,7 +283,7 @@ int CommandLine::run(const QStringList &arguments)
                 found = i;
         }
         if (found < 0)
-            return usageError(tr("未知的类别：%1（可用：cache、log、browser、trash）").arg(printable(word)));
+            return usageError(tr("未知的类别：%1（可用：cache、log、browser、trash）").arg(readable(word)));
         chosen[found] = true;
     }
     QVector<OptionType> selection;
@@ -233,27 +317,31 @@ int CommandLine::preview(const QVector<OptionType> &selection, bool json)
         if (!json)
             m_out << categoryName(type) << " (" << category(type).id << ")\n";
         for (const JunkEntry &entry : entries) {
-            categoryTotal += entry.size;
+            // As the Clean page counts: what a clean would remove.
+            const quint64 bytes = entry.removable ? entry.size : 0;
+            categoryTotal += bytes;
+            const bool kept = entry.obstacle != JunkObstacle::None || !entry.removable;
+            const QString reason = reasonText(entry.obstacle);
             if (json) {
-                QJsonObject object{{QStringLiteral("path"), entry.path()},
-                                   {QStringLiteral("bytes"), double(entry.size)}};
-                if (entry.obstacle != JunkObstacle::None) {
-                    object.insert(QStringLiteral("keptBytes"), double(entry.keptSize));
-                    object.insert(QStringLiteral("kept"), JunkEntry::obstacleText(entry.obstacle));
+                QJsonObject object{{QStringLiteral("path"), readable(entry.nativePath)},
+                                   {QStringLiteral("bytes"), qint64(bytes)}};
+                if (kept) {
+                    object.insert(QStringLiteral("keptBytes"), qint64(entry.keptSize));
+                    object.insert(QStringLiteral("reason"), reason);
                 }
                 jsonEntries.append(object);
                 continue;
             }
-            m_out << "  " << SizeFormat::formatSize(entry.size) << '\t' << printable(entry.path());
-            if (entry.obstacle != JunkObstacle::None)
-                m_out << '\t' << tr("（保留：%1）").arg(JunkEntry::obstacleText(entry.obstacle));
+            m_out << "  " << SizeFormat::formatSize(bytes) << '\t' << readable(entry.nativePath);
+            if (kept)
+                m_out << '\t' << tr("（保留：%1）").arg(reason);
             m_out << '\n';
         }
         total += categoryTotal;
         if (json) {
             jsonCategories.append(QJsonObject{{QStringLiteral("id"), QLatin1String(category(type).id)},
                                               {QStringLiteral("name"), categoryName(type)},
-                                              {QStringLiteral("bytes"), double(categoryTotal)},
+                                              {QStringLiteral("bytes"), qint64(categoryTotal)},
                                               {QStringLiteral("entries"), jsonEntries}});
         } else {
             m_out << "  " << tr("小计：%1").arg(sizeWithBytes(categoryTotal)) << '\n';
@@ -261,7 +349,7 @@ int CommandLine::preview(const QVector<OptionType> &selection, bool json)
     }
     if (json) {
         const QJsonObject document{{QStringLiteral("categories"), jsonCategories},
-                                   {QStringLiteral("totalBytes"), double(total)}};
+                                   {QStringLiteral("totalBytes"), qint64(total)}};
         m_out << QJsonDocument(document).toJson(QJsonDocument::Indented);
     } else {
         m_out << tr("共计：%1").arg(sizeWithBytes(total)) << '\n';
@@ -271,35 +359,44 @@ int CommandLine::preview(const QVector<OptionType> &selection, bool json)
 
 int CommandLine::clean(const QVector<OptionType> &selection)
 {
-    JunkEntryList entries;
-    for (OptionType type : selection)
-        entries += JunkScanner::scan(type);
+    // Like the Clean page, hand the cleaner only what it may remove; the
+    // rest is left with the reason the scan found.
+    JunkEntryList removable;
+    QVector<LeftEntry> left;
+    for (OptionType type : selection) {
+        for (const JunkEntry &entry : JunkScanner::scan(type)) {
+            if (entry.removable)
+                removable.append(entry);
+            else
+                left.append({entry.nativePath, reasonText(entry.obstacle)});
+        }
+    }
 
     stopRequested = false;
     JunkCleanReport report;
     {
         const StopOnSignals stopOnSignals;
-        report = JunkCleaner::clean(entries, &stopRequested);
+        report = JunkCleaner::clean(removable, &stopRequested);
     }
+    // Recorded as the page records a clean, also when it freed nothing.
     CleanStatistics::instance()->recordClean(report.bytesRemoved);
 
-    m_out << tr("已清理：%1").arg(sizeWithBytes(report.bytesRemoved)) << '\n';
-    bool everythingRemoved = true;
-    for (int i = 0; i < entries.size() && i < report.results.size(); ++i) {
-        const JunkCleanResult &result = report.results.at(i);
-        QString reason;
-        if (!result.reached)
-            reason = tr("已中断，未处理");
-        else if (!result.gone || result.obstacle != JunkObstacle::None)
-            reason = JunkEntry::obstacleText(result.obstacle);
-        else
-            continue;
-        if (everythingRemoved)
-            m_out << tr("未能删除：") << '\n';
-        everythingRemoved = false;
-        m_out << "  " << printable(entries.at(i).path()) << '\t' << reason << '\n';
+    for (int i = 0; i < removable.size(); ++i) {
+        const JunkCleanResult result = report.results.value(i);
+        if (!result.reached) {
+            left.append({removable.at(i).nativePath, tr("已中断，未处理")});
+        } else if (!result.gone || result.obstacle != JunkObstacle::None) {
+            left.append({removable.at(i).nativePath, reasonText(result.obstacle)});
+        }
     }
-    return everythingRemoved ? Success : EntriesLeft;
+
+    m_out << tr("已清理：%1").arg(sizeWithBytes(report.bytesRemoved)) << '\n';
+    if (left.isEmpty())
+        return Success;
+    m_out << tr("未能删除：") << '\n';
+    for (const LeftEntry &entry : qAsConst(left))
+        m_out << "  " << readable(entry.path) << '\t' << entry.reason << '\n';
+    return EntriesLeft;
 }
 
 int CommandLine::usageError(const QString &message)

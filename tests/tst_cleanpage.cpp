@@ -20,6 +20,8 @@ DWIDGET_USE_NAMESPACE
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStyleOptionViewItem>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -63,6 +65,7 @@ private slots:
     void overviewBoxesFollowTheTree();
     void unremovableEntriesStandApart();
     void namesShowAsTheyAre();
+    void rowsShowTheirFullPathAsToolTip();
     void trashOnlyScan();
     void sizesAbove4GiBDoNotWrap();
     void stoppedScanResultsAreDropped();
@@ -97,6 +100,7 @@ private:
         return bytesOnDisk(m_home + "/.cache") + bytesOnDisk(m_home + "/.local") + bytesOnDisk(m_system);
     }
     QString selectedSizeText(int category) const { return tree()->topLevelItem(category)->text(1); }
+    QString toolTipShownFor(QTreeWidgetItem *item);
 
     CleanPage *m_page = nullptr;
     QString m_home;
@@ -399,6 +403,43 @@ void TestCleanPage::namesShowAsTheyAre()
     QTRY_COMPARE_WITH_TIMEOUT(m_page->state(), int(CleanPage::Cleaned), jobTimeoutMs);
     QVERIFY(QDir(m_home + "/.cache").isEmpty(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot));
     QCOMPARE(storedSize("LastCleanSize"), quint64(12));
+}
+
+// Hovers over the row's name and reads the tool tip as the user sees it.
+QString TestCleanPage::toolTipShownFor(QTreeWidgetItem *item)
+{
+    tree()->scrollToItem(item);
+    const QPoint at(tree()->columnViewportPosition(0) + tree()->columnWidth(0) / 2,
+                    tree()->visualItemRect(item).center().y());
+    QHelpEvent hover(QEvent::ToolTip, at, tree()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree()->viewport(), &hover);
+    const QString tip = QToolTip::text();
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
+void TestCleanPage::rowsShowTheirFullPathAsToolTip()
+{
+    const QString longName = QStringLiteral("a-folder-whose-name-goes-on-") + QString(120, QLatin1Char('x')) + "-end";
+    writeFile(m_home + "/.cache/" + longName + "/data", "d");
+    writeFile(m_home + "/.cache/<b>bold&amp;", "b");
+    writeFile(m_home + "/.local/share/Trash/files/x", "x");
+    writeFile(m_home + "/.local/share/Trash/info/x.trashinfo", "i");
+    chooseCategories(true, false, false, true);
+    scan();
+    QTest::mouseClick(find<QPushButton>("c_arrow"), Qt::LeftButton);
+
+    QTreeWidgetItem *cache = tree()->topLevelItem(0);
+    QCOMPARE(cache->childCount(), 2);
+    for (int i = 0; i < cache->childCount(); ++i) {
+        QTreeWidgetItem *row = cache->child(i);
+        QCOMPARE(toolTipShownFor(row), m_home + "/.cache/" + row->text(0));
+    }
+    const QString trashRoot = m_home + "/.local/share/Trash/";
+    QCOMPARE(toolTipShownFor(tree()->topLevelItem(1)->child(0)), trashRoot + "files\n" + trashRoot + "info");
 }
 
 void TestCleanPage::trashOnlyScan()

@@ -19,6 +19,7 @@ private slots:
     void freshAccountReadsZero();
     void twoCleansAddUp();
     void emptyCleanIsRecorded();
+    void cleanOfAnotherProcessCounts();
     void largeSizesDoNotWrap_data();
     void largeSizesDoNotWrap();
     void malformedFileReadsZeroAndIsRewritten_data();
@@ -148,6 +149,29 @@ void TestCleanStatistics::emptyCleanIsRecorded()
     QCOMPARE(disk.lastSize, QStringLiteral("0"));
     QCOMPARE(disk.totalSize, QStringLiteral("300"));
     QCOMPARE(disk.lastTime, QString::number(statistics->lastCleanTime()));
+}
+
+// The command line records its clean from a process of its own while the
+// window's store is alive: the store must add to that, not to its old total.
+void TestCleanStatistics::cleanOfAnotherProcessCounts()
+{
+    CleanStatistics *statistics = CleanStatistics::instance();
+    statistics->recordClean(100);
+    QCOMPARE(statistics->totalCleanSizeText(), QStringLiteral("100 Byte"));
+
+    // Written past QSettings, as another process writes it.
+    QFile file(settingsPath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[General]\nLastCleanSize=1000\nLastCleanTime=2000\nTotalCleanSize=1100\n");
+    file.close();
+    QCOMPARE(statistics->lastCleanSizeText(), SizeFormat::formatSize(1000));
+    QCOMPARE(statistics->totalCleanSizeText(), SizeFormat::formatSize(1100));
+    QCOMPARE(statistics->lastCleanTime(), quint64(2000));
+
+    statistics->recordClean(50);
+    const DiskValues disk = readDisk();
+    QCOMPARE(disk.lastSize, QStringLiteral("50"));
+    QCOMPARE(disk.totalSize, QStringLiteral("1150"));
 }
 
 void TestCleanStatistics::largeSizesDoNotWrap_data()

@@ -6,6 +6,7 @@
 #include "core/junkscanner.h"
 #include "core/sizeformat.h"
 #include "widgets/hidpipixmap.h"
+#include "widgets/plaintooltip.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -428,9 +429,12 @@ QTreeWidgetItem *CleanPage::newFileRow(int entryId) const
 {
     const JunkEntry &entry = m_entries.at(entryId);
     auto *file = new QTreeWidgetItem;
+    const QString path = entry.path();
     file->setText(0, entry.fileName());
+    // The name says little ("deepin", "pip"): the tool tip tells which folder goes.
+    file->setToolTip(0, PlainToolTip::text(path));
     file->setData(0, TypeRole, int(entry.category));
-    file->setData(0, PathRole, entry.path());
+    file->setData(0, PathRole, path);
     file->setData(0, EntryRole, entryId);
     if (entry.removable) {
         file->setText(1, sizeText(entry));
@@ -502,13 +506,16 @@ bool CleanPage::fillSlice(PendingResult &result)
         if (type == OptionRecycleBin) {
             // The trash is one row: its only child repeats it.
             QTreeWidgetItem *copy = result.category->clone();
+            QStringList paths;
             for (int i = 0; i < result.entries.size(); ++i) {
                 m_trashEntries.append(result.firstEntry + i);
+                paths.append(result.entries.at(i).path());
                 if (result.entries.at(i).obstacle != JunkObstacle::None) {
                     copy->setText(1, QStringLiteral("%1（部分保留）").arg(SizeFormat::formatSize(total)));
                     copy->setToolTip(1, obstacleTip(result.entries.at(i)));
                 }
             }
+            copy->setToolTip(0, PlainToolTip::text(paths.join(QLatin1Char('\n'))));
             result.category->addChild(copy);
             return true;
         }

@@ -1,0 +1,458 @@
+// The command line, run as the real program against a fixture home: no
+// display, no session bus. The system junk folders it lists ("/var/log",
+// the package cache) are tmpfs folders of a private mount namespace
+// (run-test.sh --mount-ns); whatever could remove a file is skipped without
+// one, so that a fault never reaches the machine's real logs.
+
+#include "testfiles.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// The system folders a clean of "cache" and "log" reaches.
+const QStringList systemFolders = {QStringLiteral("/var/log"), QStringLiteral("/var/cache/apt/archives")};
+
+bool isTmpfs(const QString &path)
+{
+    struct statfs fs;
+    return statfs(QFile::encodeName(path).constData(), &fs) == 0 && fs.f_type == TMPFS_MAGIC;
+}
+
+bool systemFoldersShielded()
+{
+    if (qEnvironmentVariableIsEmpty("TIDVARN_MOUNT_NS"))
+        return false;
+    return std::all_of(systemFolders.begin(), systemFolders.end(), [](const QString &folder) {
+        return !QFileInfo::exists(folder) || isTmpfs(folder);
+    });
+}
+
+const char noShield[] = "needs a private mount namespace over the system junk folders: run as root through "
+                        "tests/run-test.sh --mount-ns";
+
+// Every path below root (root excluded), as the file system holds it:
+// links not followed, hidden names included.
+QSet<QByteArray> treeOf(const QString &root)
+{
+    static QSet<QByteArray> *found;
+    QSet<QByteArray> paths;
+    found = &paths;
+    nftw(QFile::encodeName(root).constData(),
+         [](const char *path, const struct stat *, int, FTW *ftw) {
+             if (ftw->level > 0)
+                 found->insert(QByteArray(path));
+             return 0;
+         },
+         16, FTW_PHYS);
+    return paths;
+}
+
+// The bytes a readable path stands for: "\\", "\xNN" and "\u{N...}" undone.
+QByteArray bytesOf(const QString &readable)
+{
+    QByteArray bytes;
+    for (int i = 0; i < readable.size(); ++i) {
+        if (readable.at(i) != QLatin1Char('\\')) {
+            bytes += readable.at(i).isHighSurrogate() ? readable.mid(i++, 2).toUtf8() : QString(readable.at(i)).toUtf8();
+        } else if (readable.mid(i + 1, 1) == QLatin1String("x")) {
+            bytes += char(readable.mid(i + 2, 2).toUInt(nullptr, 16));
+            i += 3;
+        } else if (readable.mid(i + 1, 2) == QLatin1String("u{")) {
+            const int close = readable.indexOf(QLatin1Char('}'), i);
+            const char32_t c = readable.mid(i + 3, close - i - 3).toUInt(nullptr, 16);
+            bytes += QString::fromUcs4(&c, 1).toUtf8();
+            i = close;
+        } else {
+            bytes += '\\';
+            ++i;
+        }
+    }
+    return bytes;
+}
+
+// The entries a preview lists, as path -> bytes.
+QMap<QString, qint64> previewedEntries(const QJsonDocument &document)
+{
+    QMap<QString, qint64> entries;
+    const QJsonArray categories = document.object().value(QLatin1String("categories")).toArray();
+    for (const QJsonValue &category : categories) {
+        const QJsonArray list = category.toObject().value(QLatin1String("entries")).toArray();
+        for (const QJsonValue &entry : list) {
+            const QJsonObject object = entry.toObject();
+            entries.insert(object.value(QLatin1String("path")).toString(),
+                           object.value(QLatin1String("bytes")).toVariant().toLongLong());
+        }
+    }
+    return entries;
+}
+
+} // namespace
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void withoutWindow_data();
+    void withoutWindow();
+    void badUsageRemovesNothing_data();
+    void badUsageRemovesNothing();
+    void previewListsEveryEntry();
+    void runRemovesWhatThePreviewListed();
+    void leftEntriesGiveStatus3_data();
+    void leftEntriesGiveStatus3();
+
+private:
+    Result tidvarn(const QStringList &arguments);
+    QString home() const { return m_root->path() + QStringLiteral("/home"); }
+    QString configHome() const { return m_root->path() + QStringLiteral("/config"); }
+    QString settingsPath() const { return configHome() + QStringLiteral("/tarvoni/Korrimo/settings.ini"); }
+    // The one fixture builder: junk in the home folder and the system folders.
+    void buildJunk();
+    void mountTmpfs(const QString &where);
+    bool runTool(const QString &program, const QStringList &arguments);
+    // Everything a clean might touch, to tell what it removed.
+    QSet<QByteArray> everything() const;
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    QStringList m_mounts;
+};
+
+Result TestCommandLine::tidvarn(const QStringList &arguments)
+{
+    // No display and no session bus: with QT_QPA_PLATFORM=xcb, any window
+    // system use would abort the program.
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("HOME"), home());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_root->path() + QStringLiteral("/run"));
+    environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(TIDVARN_BINARY), arguments);
+    Result result;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        result.err = "did not end normally: " + process.readAllStandardError();
+        return result;
+    }
+    result.exitCode = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+bool TestCommandLine::runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+void TestCommandLine::mountTmpfs(const QString &where)
+{
+    QVERIFY(QDir().mkpath(where));
+    QVERIFY2(runTool(QStringLiteral("mount"), {"-t", "tmpfs", "tmpfs", where}), qPrintable(where));
+    m_mounts << where;
+}
+
+void TestCommandLine::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    QVERIFY(QDir().mkpath(home()));
+    QVERIFY(QDir().mkpath(m_root->path() + QStringLiteral("/run")));
+    if (!systemFoldersShielded())
+        return;
+    // The tmpfs folders over the system ones start empty for every test.
+    for (const QString &folder : systemFolders) {
+        if (QFileInfo::exists(folder))
+            QVERIFY(runTool(QStringLiteral("find"), {folder, "-mindepth", "1", "-delete"}));
+    }
+}
+
+void TestCommandLine::cleanup()
+{
+    while (!m_mounts.isEmpty())
+        runTool(QStringLiteral("umount"), {"-l", m_mounts.takeLast()});
+    // QDir cannot name the fixture's file whose name is not UTF-8.
+    runTool(QStringLiteral("rm"), {"-rf", "--one-file-system", m_root->path()});
+    m_root.reset();
+}
+
+void TestCommandLine::buildJunk()
+{
+    const QString cache = home() + QStringLiteral("/.cache");
+    writeFile(cache + QStringLiteral("/thumbnails/large/a.png"), QByteArray(3000, 'a'));
+    writeFile(cache + QStringLiteral("/thumbnails/.hidden-inside"), QByteArray(70, 'h'));
+    writeFile(cache + QStringLiteral("/app.log"), QByteArray(1234, 'l'));
+    // Names that are not UTF-8 or that would break a line.
+    const QByteArray badName = QFile::encodeName(cache) + "/bad-\xff\xfe-name";
+    const int fd = ::open(badName.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, QByteArray(11, 'b').constData(), 11), ssize_t(11));
+    ::close(fd);
+    writeFile(cache + QStringLiteral("/two\nlines"), QByteArray(13, 'n'));
+    // Not listed under "cache": hidden names and the browser's own folder.
+    writeFile(cache + QStringLiteral("/.keep"), QByteArray(5, 'k'));
+    writeFile(cache + QStringLiteral("/uosbrowser/Cache/data_1"), QByteArray(4096, 'w'));
+    writeFile(home() + QStringLiteral("/.local/share/Trash/files/old.txt"), QByteArray(600, 't'));
+    writeFile(home() + QStringLiteral("/.local/share/Trash/info/old.txt.trashinfo"), QByteArray(60, 'i'));
+    writeFile(home() + QStringLiteral("/Documents/keep.txt"), QByteArray(9, 'd'));
+    if (!systemFoldersShielded())
+        return;
+    writeFile(QStringLiteral("/var/log/syslog"), QByteArray(2048, 's'));
+    writeFile(QStringLiteral("/var/log/apt/history.log"), QByteArray(512, 'a'));
+    writeFile(QStringLiteral("/var/cache/apt/archives/tool_1.0_amd64.deb"), QByteArray(4000, 'p'));
+}
+
+QSet<QByteArray> TestCommandLine::everything() const
+{
+    QSet<QByteArray> paths = treeOf(home());
+    for (const QString &folder : systemFolders)
+        paths += treeOf(folder);
+    return paths;
+}
+
+void TestCommandLine::withoutWindow_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("--version") << QStringList{"--version"} << QStringLiteral("tidvarn 1.0.0\n");
+    QTest::newRow("clean --list") << QStringList{"clean", "--list"}
+                                  << QStringLiteral("cache\t应用缓存\nlog\t日志文件\nbrowser\t浏览器缓存\ntrash\t回收站\n");
+    QTest::newRow("--help") << QStringList{"--help"} << QString();
+}
+
+void TestCommandLine::withoutWindow()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, output);
+
+    const Result result = tidvarn(arguments);
+    QVERIFY2(result.exitCode == 0, result.err.constData());
+    QVERIFY2(result.err.isEmpty(), result.err.constData());
+    if (output.isEmpty()) {
+        for (const char *command : {"clean --list", "clean --preview", "clean --run", "--json"})
+            QVERIFY2(result.out.contains(command), command);
+    } else {
+        QCOMPARE(QString::fromUtf8(result.out), output);
+    }
+}
+
+void TestCommandLine::badUsageRemovesNothing_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("named");
+
+    QTest::newRow("unknown id among good ones") << QStringList{"clean", "--run", "cache", "logs", "trash"}
+                                                << QStringLiteral("logs");
+    QTest::newRow("unknown option") << QStringList{"clean", "--run", "--force"} << QStringLiteral("force");
+    QTest::newRow("two modes") << QStringList{"clean", "--preview", "--run"} << QStringLiteral("--run");
+    QTest::newRow("no mode") << QStringList{"clean", "cache"} << QStringLiteral("--run");
+    QTest::newRow("--json without --preview") << QStringList{"clean", "--run", "--json"} << QStringLiteral("--json");
+    QTest::newRow("an id in another case") << QStringList{"clean", "--run", "Cache"} << QStringLiteral("Cache");
+}
+
+void TestCommandLine::badUsageRemovesNothing()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+    if (!systemFoldersShielded())
+        QSKIP(noShield);
+
+    buildJunk();
+    const QSet<QByteArray> before = everything();
+    const Result result = tidvarn(arguments);
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY(result.out.isEmpty());
+    QVERIFY2(QString::fromUtf8(result.err).contains(named), result.err.constData());
+    QCOMPARE(everything(), before);
+    QVERIFY(!QFile::exists(settingsPath()));
+}
+
+void TestCommandLine::previewListsEveryEntry()
+{
+    if (!systemFoldersShielded())
+        QSKIP(noShield);
+    buildJunk();
+    const QString cache = home() + QStringLiteral("/.cache");
+    const QString trash = home() + QStringLiteral("/.local/share/Trash");
+    // Sizes as the clean will remove them: hidden files below a folder count.
+    const QMap<QString, qint64> expected = {
+        {QStringLiteral("/var/cache/apt/archives/tool_1.0_amd64.deb"), 4000},
+        {cache + QStringLiteral("/thumbnails"), 3070},
+        {cache + QStringLiteral("/app.log"), 1234},
+        {cache + QStringLiteral("/bad-\\xff\\xfe-name"), 11},
+        {cache + QStringLiteral("/two\\u{000a}lines"), 13},
+        {QStringLiteral("/var/log/syslog"), 2048},
+        {QStringLiteral("/var/log/apt"), 512},
+        {cache + QStringLiteral("/uosbrowser"), 4096},
+        {trash + QStringLiteral("/files"), 600},
+        {trash + QStringLiteral("/info"), 60},
+    };
+
+    const Result result = tidvarn({"clean", "--preview", "--json", "cache", "log", "browser", "trash"});
+    QCOMPARE(result.exitCode, 0);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(result.out, &error);
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString() + result.out));
+    QCOMPARE(previewedEntries(document), expected);
+
+    qint64 sum = 0;
+    QStringList ids;
+    for (const QJsonValue &value : document.object().value(QLatin1String("categories")).toArray()) {
+        const QJsonObject category = value.toObject();
+        ids << category.value(QLatin1String("id")).toString();
+        qint64 categorySum = 0;
+        for (const QJsonValue &entry : category.value(QLatin1String("entries")).toArray())
+            categorySum += entry.toObject().value(QLatin1String("bytes")).toVariant().toLongLong();
+        QCOMPARE(category.value(QLatin1String("bytes")).toVariant().toLongLong(), categorySum);
+        sum += categorySum;
+    }
+    QCOMPARE(ids, (QStringList{"cache", "log", "browser", "trash"}));
+    QCOMPARE(document.object().value(QLatin1String("totalBytes")).toVariant().toLongLong(), sum);
+
+    // Without ids: what the Clean page ticks when it opens.
+    const Result byDefault = tidvarn({"clean", "--preview", "--json"});
+    QStringList defaultIds;
+    for (const QJsonValue &value :
+         QJsonDocument::fromJson(byDefault.out).object().value(QLatin1String("categories")).toArray())
+        defaultIds << value.toObject().value(QLatin1String("id")).toString();
+    QCOMPARE(defaultIds, (QStringList{"cache", "log"}));
+
+    // The text form: one line per entry, the same total.
+    const Result text = tidvarn({"clean", "--preview", "cache", "log", "browser", "trash"});
+    QCOMPARE(text.exitCode, 0);
+    const QString lines = QString::fromUtf8(text.out);
+    for (const QString &path : expected.keys())
+        QVERIFY2(lines.contains(QLatin1Char('\t') + path + QLatin1Char('\n')), qPrintable(path));
+    QVERIFY2(lines.contains(QStringLiteral("(%1 bytes)\n").arg(sum)), qPrintable(lines));
+}
+
+void TestCommandLine::runRemovesWhatThePreviewListed()
+{
+    if (!systemFoldersShielded())
+        QSKIP(noShield);
+    buildJunk();
+    writeFile(settingsPath(), "[General]\nLastCleanSize=7\nLastCleanTime=100\nTotalCleanSize=1000\n");
+
+    const Result preview = tidvarn({"clean", "--preview", "--json", "log", "cache"});
+    QCOMPARE(preview.exitCode, 0);
+    const QJsonDocument document = QJsonDocument::fromJson(preview.out);
+    const qint64 total = document.object().value(QLatin1String("totalBytes")).toVariant().toLongLong();
+    QVERIFY(total > 0);
+    const QSet<QByteArray> before = everything();
+    QSet<QByteArray> expectedLeft = before;
+    for (const QString &readable : previewedEntries(document).keys()) {
+        const QByteArray entry = bytesOf(readable);
+        QVERIFY2(before.contains(entry), entry.constData());
+        for (const QByteArray &path : before) {
+            if (path == entry || path.startsWith(entry + '/'))
+                expectedLeft.remove(path);
+        }
+    }
+
+    const qint64 start = QDateTime::currentSecsSinceEpoch();
+    const Result result = tidvarn({"clean", "--run", "cache", "log"});
+    const qint64 end = QDateTime::currentSecsSinceEpoch();
+    QVERIFY2(result.exitCode == 0, result.out + result.err);
+    QVERIFY2(result.out.contains(QStringLiteral("(%1 bytes)").arg(total).toUtf8()), result.out.constData());
+
+    // Exactly the previewed entries are gone, with all they held.
+    QCOMPARE(everything(), expectedLeft);
+    const QString cache = home() + QStringLiteral("/.cache");
+    QVERIFY(QFile::exists(cache + QStringLiteral("/.keep")));
+    QVERIFY(QFile::exists(cache + QStringLiteral("/uosbrowser/Cache/data_1")));
+    QVERIFY(QFile::exists(home() + QStringLiteral("/.local/share/Trash/files/old.txt")));
+
+    // Recorded as the Clean page records a clean.
+    QSettings settings(settingsPath(), QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("LastCleanSize")).toLongLong(), total);
+    QCOMPARE(settings.value(QStringLiteral("TotalCleanSize")).toLongLong(), 1000 + total);
+    const qint64 time = settings.value(QStringLiteral("LastCleanTime")).toLongLong();
+    QVERIFY(time >= start && time <= end);
+}
+
+void TestCommandLine::leftEntriesGiveStatus3_data()
+{
+    QTest::addColumn<bool>("mountBelowEntry");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("leftPath");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("a mount below a cache entry") << true << QStringLiteral("cache")
+                                                 << QStringLiteral("/.cache/thumbnails") << QStringLiteral("其他文件系统挂载于此");
+    QTest::newRow("the cache folder links to home") << false << QStringLiteral("browser")
+                                                    << QStringLiteral("/.cache/uosbrowser") << QStringLiteral("所在位置不安全");
+}
+
+void TestCommandLine::leftEntriesGiveStatus3()
+{
+    QFETCH(bool, mountBelowEntry);
+    QFETCH(QString, category);
+    QFETCH(QString, leftPath);
+    QFETCH(QString, reason);
+    if (!systemFoldersShielded())
+        QSKIP(noShield);
+
+    buildJunk();
+    const QString held = home() + leftPath + QStringLiteral("/mounted/held.txt");
+    if (mountBelowEntry) {
+        mountTmpfs(home() + leftPath + QStringLiteral("/mounted"));
+        writeFile(held, QByteArray(100, 'm'));
+    } else {
+        // ~/.cache a link to the home folder: "uosbrowser" would be a folder
+        // of the home folder itself.
+        QVERIFY(QDir().rename(home() + QStringLiteral("/.cache"), home() + QStringLiteral("/old-cache")));
+        QVERIFY(QFile::link(home(), home() + QStringLiteral("/.cache")));
+        writeFile(home() + QStringLiteral("/uosbrowser/bookmarks"), QByteArray(10, 'b'));
+    }
+    const QSet<QByteArray> before = everything();
+
+    const Result preview = tidvarn({"clean", "--preview", category});
+    QVERIFY2(QString::fromUtf8(preview.out).contains(home() + leftPath + QLatin1Char('\t')), preview.out.constData());
+    QVERIFY2(QString::fromUtf8(preview.out).contains(reason), preview.out.constData());
+
+    const Result result = tidvarn({"clean", "--run", category});
+    QVERIFY2(result.exitCode == 3, result.out + result.err);
+    const QString out = QString::fromUtf8(result.out);
+    QVERIFY2(out.contains(QStringLiteral("  %1\t%2\n").arg(home() + leftPath, reason)), qPrintable(out));
+    QVERIFY(QFile::exists(settingsPath()));
+    if (mountBelowEntry) {
+        QCOMPARE(readAll(held), QByteArray(100, 'm'));
+        // The rest of the category is removed all the same.
+        QVERIFY(!QFile::exists(home() + QStringLiteral("/.cache/app.log")));
+    } else {
+        QCOMPARE(everything(), before);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+
+#include "tst_commandline.moc"
