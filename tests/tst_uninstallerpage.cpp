@@ -99,6 +99,7 @@ private slots:
     void confirmationShowsNamesAsPlainText();
     void pressingWithNothingTickedDoesNothing();
     void absentDaemonShowsTheEmptyView();
+    void namesLineUpAndLongOnesTellTheWholeName();
 
 private:
     void createPage();
@@ -116,7 +117,9 @@ void TestUninstallerPage::init()
 {
     m_daemon = std::make_unique<StandInProcess>();
     const QByteArray test = QTest::currentTestFunction();
-    const char *applications = test == "confirmationShowsNamesAsPlainText" ? "markup.json" : "five.json";
+    const char *applications = test == "confirmationShowsNamesAsPlainText"      ? "markup.json"
+                               : test == "namesLineUpAndLongOnesTellTheWholeName" ? "icons.json"
+                                                                                  : "five.json";
     if (test != "absentDaemonShowsTheEmptyView")
         QVERIFY(m_daemon->start({"--appstore", fixture(applications), "--job-ms", "1500"}, serviceName));
     createPage();
@@ -328,6 +331,52 @@ void TestUninstallerPage::absentDaemonShowsTheEmptyView()
     QVERIFY(m_daemon->start({"--appstore", fixture("five.json")}, serviceName));
     m_page->onActiveUI();
     QTRY_COMPARE(apps()->count(), 5);
+}
+
+// Where the list draws a row's name: after the icon when the row has one.
+static QRect textRect(QListWidget *list, QListWidgetItem *item)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.rect = list->visualItemRect(item);
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    if (!item->icon().isNull())
+        option.features |= QStyleOptionViewItem::HasDecoration;
+    option.text = item->text();
+    option.icon = item->icon();
+    option.decorationSize = list->iconSize();
+    option.widget = list;
+    return list->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, list);
+}
+
+static bool drawsSomething(const QIcon &icon, const QSize &size)
+{
+    const QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+void TestUninstallerPage::namesLineUpAndLongOnesTellTheWholeName()
+{
+    QCOMPARE(apps()->count(), 4);
+    QHash<QString, QListWidgetItem *> rows;
+    for (int i = 0; i < apps()->count(); ++i)
+        rows.insert(apps()->item(i)->data(UninstallerPage::AppInfoRole).value<InstalledAppInfo>().id, apps()->item(i));
+    const QImage own = rows["iconic"]->icon().pixmap(apps()->iconSize()).toImage();
+    for (QListWidgetItem *row : qAsConst(rows)) {
+        QVERIFY(drawsSomething(row->icon(), apps()->iconSize()));
+        QCOMPARE(textRect(apps(), row).left(), textRect(apps(), rows["iconic"]).left());
+        if (row != rows["iconic"])
+            QVERIFY(row->icon().pixmap(apps()->iconSize()).toImage() != own);
+    }
+    const QString longName = rows["longname"]->data(UninstallerPage::AppInfoRole).value<InstalledAppInfo>().displayName;
+    QVERIFY(apps()->fontMetrics().horizontalAdvance(longName) > apps()->viewport()->width());
+    QCOMPARE(rows["longname"]->toolTip(), longName);
 }
 
 int main(int argc, char **argv)

@@ -5,6 +5,7 @@
 #include "app/signalmapper.h"
 #include "core/appstoreservice.h"
 #include "core/toolcenter.h"
+#include "pages/startup/entryicon.h"
 #include "widgets/plaintooltip.h"
 
 #include <DDialog>
@@ -295,9 +296,10 @@ void UninstallerPage::fillSnapPackages(InstalledAppInfoList apps)
     for (InstalledAppInfo &app : apps) {
         app.loadDesktopInfo();
         QListWidgetItem *item = addRow(m_ui->listWidgetSnapPackages, app.displayName);
-        // Without an icon of its own a row gets the placeholder, so that the
-        // names stay in one column.
-        const QIcon icon = QIcon::fromTheme(app.iconName, QIcon(app.iconName));
+        // Without an icon of its own (none named, or a file that is missing or
+        // no image) a row gets the placeholder, so that the names stay in one
+        // column.
+        const QIcon icon = EntryIcon::fromText(app.iconName);
         item->setIcon(icon.isNull() ? m_placeholderIcon : icon);
         item->setData(AppInfoRole, QVariant::fromValue(app));
     }
