@@ -1,22 +1,17 @@
 #include "app/application.h"
 
+#include "widgets/resourceloader.h"
+
 #include <DGuiApplicationHelper>
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfoList>
-#include <QMetaType>
 #include <QStandardPaths>
 
 Application::Application(int &argc, char **argv)
     : DApplication(argc, argv)
 {
-    // The resources live in a static library; pull them in explicitly.
-    Q_INIT_RESOURCE(res);
-    Q_INIT_RESOURCE(hidpi);
-    // Scan and clean jobs hand lists of file entries to the GUI thread through
-    // queued signals.
-    qRegisterMetaType<QFileInfoList>("QFileInfoList");
+    ResourceLoader::load();
 }
 
 // DTK keeps the lock file and the socket of a single instance in the

@@ -1,13 +1,14 @@
 // The Clean page end to end on a fixture home: real clicks on its buttons,
 // boxes and tree, its state machine, the result tree's arithmetic, and the
 // recorded figures against the bytes really gone.
-#include "app/application.h"
 #include "app/cleanstatistics.h"
 #include "core/junkpaths.h"
 #include "core/packagecommands.h"
 #include "core/sizeformat.h"
 #include "pages/clean/cleanpage.h"
+#include "widgets/resourceloader.h"
 
+#include <DApplication>
 #include <DLabel>
 
 // DApplication redefines qApp, which QtTest's headers use.
@@ -660,7 +661,8 @@ void TestCleanPage::destroyingThePageDuringJobsIsSafe()
 
 int main(int argc, char **argv)
 {
-    Application app(argc, argv);
+    DApplication app(argc, argv);
+    ResourceLoader::load();
     app.setOrganizationName(QStringLiteral("tarvoni"));
     app.setApplicationName(QStringLiteral("Korrimo"));
     TestCleanPage test;

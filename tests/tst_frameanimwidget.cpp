@@ -1,5 +1,5 @@
-#include "app/application.h"
 #include "widgets/frameanimwidget.h"
+#include "widgets/resourceloader.h"
 
 #include <DApplication>
 
@@ -350,7 +350,8 @@ void TestFrameAnimWidget::waitsWhileItsPageIsHidden()
 int main(int argc, char **argv)
 {
     // The frames are in the program's resources, which the application loads.
-    Application app(argc, argv);
+    DApplication app(argc, argv);
+    ResourceLoader::load();
     TestFrameAnimWidget test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,9 +1,10 @@
-#include "app/application.h"
 #include "app/cleanstatistics.h"
 #include "core/infocenter.h"
 #include "core/sizeformat.h"
 #include "pages/home/homepage.h"
+#include "widgets/resourceloader.h"
 
+#include <DApplication>
 #include <DLabel>
 
 // DApplication redefines qApp, which QtTest's headers use.
@@ -129,7 +130,8 @@ void TestHomePage::cleanButtonAsksForTheCleanPage()
 
 int main(int argc, char **argv)
 {
-    Application app(argc, argv);
+    DApplication app(argc, argv);
+    ResourceLoader::load();
     app.setOrganizationName(QStringLiteral("tarvoni"));
     app.setApplicationName(QStringLiteral("Korrimo"));
     TestHomePage test;

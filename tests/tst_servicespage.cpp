@@ -1,10 +1,11 @@
 // The services page over the fake systemctl and pkexec: the background
 // listing, the empty view, and real clicks on the switches.
-#include "app/application.h"
 #include "app/stylemanager.h"
 #include "pages/startup/serviceitem.h"
 #include "pages/startup/servicespage.h"
+#include "widgets/resourceloader.h"
 
+#include <DApplication>
 #include <DLabel>
 
 // DApplication redefines qApp, which QtTest's headers use.
@@ -327,7 +328,8 @@ void TestServicesPage::rowShowsItsTextsAsPlainText()
 
 int main(int argc, char **argv)
 {
-    Application app(argc, argv);
+    DApplication app(argc, argv);
+    ResourceLoader::load();
     app.setStyleSheet(StyleManager::instance()->styleSheet());
     TestServicesPage test;
     return QTest::qExec(&test, argc, argv);

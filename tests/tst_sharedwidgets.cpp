@@ -1,10 +1,11 @@
-#include "app/application.h"
 #include "app/signalmapper.h"
 #include "app/stylemanager.h"
 #include "widgets/iconpushbutton.h"
 #include "widgets/imageview.h"
 #include "widgets/menuitemview.h"
+#include "widgets/resourceloader.h"
 
+#include <DApplication>
 #include <DLabel>
 
 // DApplication redefines qApp, which QtTest's headers use.
@@ -173,7 +174,8 @@ void TestSharedWidgets::signalMapperDeliversWorkerSignalsOnGuiThread()
 
 int main(int argc, char **argv)
 {
-    Application app(argc, argv);
+    DApplication app(argc, argv);
+    ResourceLoader::load();
     TestSharedWidgets test;
     return QTest::qExec(&test, argc, argv);
 }

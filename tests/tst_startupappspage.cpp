@@ -1,6 +1,5 @@
 // The startup apps page on a private configuration folder, with the add
 // dialog against our launcher stand-in and the start manager's signal.
-#include "app/application.h"
 #include "app/stylemanager.h"
 #include "core/desktopfile.h"
 #include "pages/startup/applistdialog.h"
@@ -8,7 +7,9 @@
 #include "pages/startup/startupappspage.h"
 #include "standinprocess.h"
 #include "widgets/elidedlabel.h"
+#include "widgets/resourceloader.h"
 
+#include <DApplication>
 #include <DLabel>
 
 // DApplication redefines qApp, which QtTest's headers use.
@@ -640,7 +641,8 @@ void TestStartupAppsPage::startManagerSignalReloads()
 
 int main(int argc, char **argv)
 {
-    Application app(argc, argv);
+    DApplication app(argc, argv);
+    ResourceLoader::load();
     app.setStyleSheet(StyleManager::instance()->styleSheet());
     // Run as under a C locale: entries must still be read and written as UTF-8.
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));

@@ -1,6 +1,7 @@
-#include "app/application.h"
 #include "app/stylemanager.h"
+#include "widgets/resourceloader.h"
 
+#include <DApplication>
 #include <DGuiApplicationHelper>
 #include <DLabel>
 
@@ -248,7 +249,8 @@ void TestStyleManager::switchingTheThemeRestylesWidgets()
 
 int main(int argc, char **argv)
 {
-    Application app(argc, argv);
+    DApplication app(argc, argv);
+    ResourceLoader::load();
     TestStyleManager test;
     return QTest::qExec(&test, argc, argv);
 }

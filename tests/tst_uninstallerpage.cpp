@@ -1,9 +1,10 @@
 // The Uninstaller page against our app store stand-in, with real clicks.
-#include "app/application.h"
 #include "app/stylemanager.h"
 #include "pages/uninstaller/uninstallerpage.h"
 #include "standinprocess.h"
+#include "widgets/resourceloader.h"
 
+#include <DApplication>
 #include <DDialog>
 #include <DLabel>
 
@@ -381,7 +382,8 @@ void TestUninstallerPage::namesLineUpAndLongOnesTellTheWholeName()
 
 int main(int argc, char **argv)
 {
-    Application app(argc, argv);
+    DApplication app(argc, argv);
+    ResourceLoader::load();
     app.setStyleSheet(StyleManager::instance()->styleSheet());
     TestUninstallerPage test;
     return QTest::qExec(&test, argc, argv);
