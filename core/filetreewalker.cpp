@@ -4,11 +4,16 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QThread>
+#include <QThreadPool>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +23,17 @@ namespace {
 
 // Folders deeper than this many levels below the one in hand give up their
 // descriptor and are reopened through ".." on the way back.
-constexpr size_t openFolderWindow = 32;
+constexpr size_t openFolderWindow = 16;
+
+std::atomic_bool eagerHandoff{false};
+std::atomic<quint64> handoffsTaken{0};
+
+// Whether a free helper should be offered an entry: only while the walk has
+// more left to do itself, so that it does not sit waiting.
+bool worthHandingOff(bool moreLeft)
+{
+    return moreLeft || eagerHandoff.load(std::memory_order_relaxed);
+}
 
 JunkObstacle obstacleOf(int error)
 {
@@ -60,6 +75,64 @@ struct FolderAccess {
     }
 };
 
+// The helper threads, shared by every walk of the process. A walk hands
+// work over only when a helper is free, so nothing waits in a queue for
+// long and the open descriptors stay bounded.
+class Helpers
+{
+public:
+    static Helpers &instance()
+    {
+        // Never destroyed: a walk may still run while the process exits.
+        static Helpers *const helpers = new Helpers;
+        return *helpers;
+    }
+    bool reserve()
+    {
+        int busy = m_busy.load(std::memory_order_relaxed);
+        while (busy < m_count) {
+            if (m_busy.compare_exchange_weak(busy, busy + 1))
+                return true;
+        }
+        return false;
+    }
+    void release() { m_busy.fetch_sub(1); }
+    void start(std::function<void()> work) { m_pool->start(std::move(work)); }
+    int count() const { return m_count; }
+
+private:
+    Helpers()
+        : m_count(qMax(2, QThread::idealThreadCount()) - 1)
+        , m_pool(new QThreadPool)
+    {
+        m_pool->setMaxThreadCount(m_count);
+        m_pool->setExpiryTimeout(5000);
+    }
+    const int m_count;
+    QThreadPool *const m_pool;
+    std::atomic_int m_busy{0};
+};
+
+// One entry of a folder handed to a helper.
+struct Handoff {
+    enum State { Waiting, Running, Done, TakenBack };
+    int folderFd = -1; // a copy of the folder's descriptor, owned
+    std::string name;
+    bool removing = false;
+    const std::atomic_bool *stop = nullptr;
+    FileTreeWalker::Tally tally;
+    State state = Waiting;
+    std::mutex mutex;
+    std::condition_variable done;
+};
+
+using HandoffPtr = std::shared_ptr<Handoff>;
+
+HandoffPtr handOff(bool removing, int folderFd, const std::string &name, const std::atomic_bool *stop);
+// The helper's tally, once it is done; false when no helper had started it
+// yet: it is taken back and the caller walks it itself.
+bool settle(Handoff &handoff, FileTreeWalker::Tally *tally);
+
 struct Frame {
     int fd = -1;
     bool borrowed = false; // the caller's folder: never closed here
@@ -68,6 +141,8 @@ struct Frame {
     FolderAccess access;
     std::vector<std::string> children;
     size_t next = 0;
+    // Subfolders that helpers walk.
+    std::vector<HandoffPtr> handedOff;
     // Everything below was (measure: would be) removed.
     bool complete = true;
 };
@@ -109,8 +184,10 @@ private:
         frame.complete = false;
         note(obstacle);
     }
+    bool stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
     void file(Frame &frame, const std::string &name, const NodeInfo &info);
     void descend(const std::string &name, const NodeInfo &info);
+    void settleHandoffs(Frame &frame);
     void ascend();
     void closeAll();
 
@@ -136,13 +213,16 @@ FileTreeWalker::Tally Walk::run(int folderFd, const QByteArray &name)
     m_stack.push_back(std::move(base));
 
     while (!m_stack.empty()) {
-        if (m_stop && m_stop->load(std::memory_order_relaxed)) {
+        if (stopped()) {
             closeAll();
             return m_tally;
         }
         Frame &top = m_stack.back();
         if (top.next == top.children.size()) {
-            ascend();
+            if (top.handedOff.empty())
+                ascend();
+            else
+                settleHandoffs(top);
             continue;
         }
         const std::string child = top.children[top.next++];
@@ -154,12 +234,19 @@ FileTreeWalker::Tally Walk::run(int folderFd, const QByteArray &name)
             }
             continue;
         }
-        if (!info.isDirectory())
+        if (!info.isDirectory()) {
             file(top, child, info);
-        else if (!info.onMountOf(m_mount))
+        } else if (!info.onMountOf(m_mount)) {
             leave(top, JunkObstacle::OtherFileSystem);
-        else
+        } else if (worthHandingOff(top.next < top.children.size())) {
+            // More is left here: a free helper may take this subfolder.
+            if (HandoffPtr handoff = handOff(m_removing, top.fd, child, m_stop))
+                top.handedOff.push_back(std::move(handoff));
+            else
+                descend(child, info);
+        } else {
             descend(child, info);
+        }
     }
     return m_tally;
 }
@@ -220,6 +307,27 @@ void Walk::descend(const std::string &name, const NodeInfo &info)
     }
 }
 
+// Takes in what the helpers of a frame found; what none of them started is
+// walked here after all.
+void Walk::settleHandoffs(Frame &frame)
+{
+    std::vector<HandoffPtr> handed;
+    handed.swap(frame.handedOff);
+    for (const HandoffPtr &handoff : handed) {
+        FileTreeWalker::Tally tally;
+        if (!settle(*handoff, &tally)) {
+            frame.children.push_back(handoff->name);
+            continue;
+        }
+        m_tally.bytes += tally.bytes;
+        m_tally.keptBytes += tally.keptBytes;
+        if (tally.obstacle != JunkObstacle::None)
+            note(tally.obstacle);
+        if (!tally.gone)
+            frame.complete = false;
+    }
+}
+
 void Walk::ascend()
 {
     Frame done = std::move(m_stack.back());
@@ -258,13 +366,104 @@ void Walk::ascend()
         leave(parent, obstacleOf(errno));
 }
 
+// Ends the walk early. What helpers removed still counts, so their work is
+// waited for; what they have not started is left.
 void Walk::closeAll()
 {
     for (Frame &frame : m_stack) {
+        for (const HandoffPtr &handoff : frame.handedOff) {
+            FileTreeWalker::Tally tally;
+            if (settle(*handoff, &tally)) {
+                m_tally.bytes += tally.bytes;
+                m_tally.keptBytes += tally.keptBytes;
+            }
+        }
         if (frame.fd >= 0 && !frame.borrowed)
             close(frame.fd);
     }
     m_stack.clear();
+}
+
+HandoffPtr handOff(bool removing, int folderFd, const std::string &name, const std::atomic_bool *stop)
+{
+    Helpers &helpers = Helpers::instance();
+    if (!helpers.reserve())
+        return nullptr;
+    const int fd = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        helpers.release();
+        return nullptr;
+    }
+    auto handoff = std::make_shared<Handoff>();
+    handoff->folderFd = fd;
+    handoff->name = name;
+    handoff->removing = removing;
+    handoff->stop = stop;
+    helpers.start([handoff] {
+        {
+            const std::lock_guard<std::mutex> lock(handoff->mutex);
+            if (handoff->state != Handoff::Waiting)
+                return;
+            handoff->state = Handoff::Running;
+        }
+        handoffsTaken.fetch_add(1, std::memory_order_relaxed);
+        const QByteArray name(handoff->name.data(), int(handoff->name.size()));
+        const FileTreeWalker::Tally tally = Walk(handoff->removing, handoff->stop).run(handoff->folderFd, name);
+        close(handoff->folderFd);
+        {
+            const std::lock_guard<std::mutex> lock(handoff->mutex);
+            handoff->tally = tally;
+            handoff->state = Handoff::Done;
+        }
+        handoff->done.notify_all();
+        Helpers::instance().release();
+    });
+    return handoff;
+}
+
+bool settle(Handoff &handoff, FileTreeWalker::Tally *tally)
+{
+    std::unique_lock<std::mutex> lock(handoff.mutex);
+    if (handoff.state == Handoff::Waiting) {
+        handoff.state = Handoff::TakenBack;
+        lock.unlock();
+        close(handoff.folderFd);
+        Helpers::instance().release();
+        return false;
+    }
+    handoff.done.wait(lock, [&handoff] { return handoff.state == Handoff::Done; });
+    *tally = handoff.tally;
+    return true;
+}
+
+QVector<FileTreeWalker::Tally> walkEach(bool removing, int folderFd, const QVector<QByteArray> &names,
+                                        const std::atomic_bool *stop)
+{
+    QVector<FileTreeWalker::Tally> tallies(names.size());
+    std::vector<HandoffPtr> handed(size_t(names.size()));
+    // A removal finishes each entry it began; only a measure stops inside one.
+    const std::atomic_bool *walkStop = removing ? nullptr : stop;
+    auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+    for (int i = 0; i < names.size(); ++i) {
+        if (stopped()) {
+            tallies[i].reached = false;
+            continue;
+        }
+        const std::string name(names.at(i).constData(), size_t(names.at(i).size()));
+        if (worthHandingOff(i + 1 < names.size()) && !name.empty())
+            handed[size_t(i)] = handOff(removing, folderFd, name, walkStop);
+        if (!handed[size_t(i)])
+            tallies[i] = Walk(removing, walkStop).run(folderFd, names.at(i));
+    }
+    for (int i = 0; i < names.size(); ++i) {
+        if (!handed[size_t(i)] || settle(*handed[size_t(i)], &tallies[i]))
+            continue;
+        if (stopped())
+            tallies[i].reached = false;
+        else
+            tallies[i] = Walk(removing, walkStop).run(folderFd, names.at(i));
+    }
+    return tallies;
 }
 
 } // namespace
@@ -277,4 +476,31 @@ FileTreeWalker::Tally FileTreeWalker::measure(int folderFd, const QByteArray &na
 FileTreeWalker::Tally FileTreeWalker::remove(int folderFd, const QByteArray &name)
 {
     return Walk(true, nullptr).run(folderFd, name);
+}
+
+QVector<FileTreeWalker::Tally> FileTreeWalker::measureEach(int folderFd, const QVector<QByteArray> &names,
+                                                           const std::atomic_bool *stop)
+{
+    return walkEach(false, folderFd, names, stop);
+}
+
+QVector<FileTreeWalker::Tally> FileTreeWalker::removeEach(int folderFd, const QVector<QByteArray> &names,
+                                                          const std::atomic_bool *stop)
+{
+    return walkEach(true, folderFd, names, stop);
+}
+
+int FileTreeWalker::threadCount()
+{
+    return Helpers::instance().count() + 1;
+}
+
+void FileTreeWalker::setEagerHandoffForTesting(bool eager)
+{
+    eagerHandoff = eager;
+}
+
+quint64 FileTreeWalker::handoffsForTesting()
+{
+    return handoffsTaken.load();
 }

@@ -3,6 +3,7 @@
 #include "core/junkentry.h"
 
 #include <QByteArray>
+#include <QVector>
 
 #include <atomic>
 
@@ -13,7 +14,15 @@
 // raw bytes. Measuring and removal are the same walk, so a measure counts
 // exactly what a removal of the same tree removes: the size of every
 // non-folder (a link counts its own size, never its target's) whose folder
-// this user may change; folders count nothing of their own.
+// this user may change; folders count nothing of their own. A removal counts
+// each file as it unlinks it, in the one pass.
+//
+// Folders are read once each. While a walk has folders left to go and one of
+// the shared helper threads is free, it hands a subfolder (or, for the
+// *Each calls, a whole entry) to that helper, which walks it by the same
+// rules from its own copy of the parent folder's descriptor; the walk takes
+// back what no helper has started before it needs the result. The helpers
+// and the calling thread together are as many as the cores, and at least two.
 class FileTreeWalker
 {
 public:
@@ -24,6 +33,8 @@ public:
         quint64 keptBytes = 0;
         // The entry does not exist afterwards (measure: would not).
         bool gone = false;
+        // False when a stop came before the walk of this entry began.
+        bool reached = true;
         // The first reason something stays.
         JunkObstacle obstacle = JunkObstacle::None;
     };
@@ -32,4 +43,21 @@ public:
     // when given and raised, cuts the measure short.
     static Tally measure(int folderFd, const QByteArray &name, const std::atomic_bool *stop = nullptr);
     static Tally remove(int folderFd, const QByteArray &name);
+
+    // Several entries of one folder, one tally each in the order of names.
+    // When stop is raised, a measure ends at once; a removal finishes the
+    // entries in hand and leaves the others unreached.
+    static QVector<Tally> measureEach(int folderFd, const QVector<QByteArray> &names,
+                                      const std::atomic_bool *stop = nullptr);
+    static QVector<Tally> removeEach(int folderFd, const QVector<QByteArray> &names,
+                                     const std::atomic_bool *stop = nullptr);
+
+    // Threads that walk at once: the caller and the helpers.
+    static int threadCount();
+
+    // For tests only: hand every subfolder and entry to a free helper, the
+    // last ones too, so that the helpers' side of a walk meets every case.
+    static void setEagerHandoffForTesting(bool eager);
+    // For tests only: the number of subfolders and entries helpers took.
+    static quint64 handoffsForTesting();
 };

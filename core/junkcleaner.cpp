@@ -23,38 +23,54 @@ JunkCleanReport JunkCleaner::clean(const JunkEntryList &selection, const std::at
     JunkCleanReport report;
     report.results.resize(selection.size());
     // Each root folder is opened once per clean, so all its entries go from
-    // the same folder.
+    // the same folder. A run of entries of one root is removed together, so
+    // that helpers can take whole entries.
     std::map<JunkRoot, std::unique_ptr<CategoryRoot>> roots;
-    for (int i = 0; i < selection.size(); ++i) {
+    for (int first = 0; first < selection.size();) {
         if (stop && stop->load()) {
             report.stopped = true;
             break;
         }
-        const JunkEntry &entry = selection.at(i);
-        JunkCleanResult &result = report.results[i];
-        result.reached = true;
-        std::unique_ptr<CategoryRoot> &root = roots[entry.root];
+        const JunkRoot rootKind = selection.at(first).root;
+        int end = first;
+        while (end < selection.size() && selection.at(end).root == rootKind)
+            ++end;
+        std::unique_ptr<CategoryRoot> &root = roots[rootKind];
         if (!root)
-            root = std::make_unique<CategoryRoot>(entry.root);
-        if (root->refusal() != JunkObstacle::None) {
-            result.obstacle = root->refusal();
-            continue;
+            root = std::make_unique<CategoryRoot>(rootKind);
+
+        QVector<int> batch;
+        QVector<QByteArray> names;
+        for (int i = first; i < end; ++i) {
+            const JunkEntry &entry = selection.at(i);
+            JunkCleanResult &result = report.results[i];
+            result.reached = true;
+            if (root->refusal() != JunkObstacle::None) {
+                result.obstacle = root->refusal();
+            } else if (root->fd() < 0 || (entry.rootDevice == 0 && entry.rootInode == 0)) {
+                // Missing now, or at the scan: nothing that was listed is there.
+                result.gone = true;
+            } else if (!root->matches(entry.rootDevice, entry.rootInode)) {
+                qWarning().noquote() << "Not cleaning" << entry.path() << "- its folder is not the one that was scanned";
+                result.obstacle = JunkObstacle::RootChanged;
+            } else {
+                batch.append(i);
+                names.append(entry.name);
+            }
         }
-        if (root->fd() < 0 || (entry.rootDevice == 0 && entry.rootInode == 0)) {
-            // Missing now, or at the scan: nothing that was listed is there.
-            result.gone = true;
-            continue;
+        const QVector<FileTreeWalker::Tally> tallies = FileTreeWalker::removeEach(root->fd(), names, stop);
+        for (int j = 0; j < batch.size(); ++j) {
+            const FileTreeWalker::Tally &tally = tallies.at(j);
+            JunkCleanResult &result = report.results[batch.at(j)];
+            result.reached = tally.reached;
+            result.gone = tally.gone;
+            result.bytesRemoved = tally.bytes;
+            result.obstacle = tally.obstacle;
+            report.bytesRemoved += tally.bytes;
+            if (!tally.reached)
+                report.stopped = true;
         }
-        if (!root->matches(entry.rootDevice, entry.rootInode)) {
-            qWarning().noquote() << "Not cleaning" << entry.path() << "- its folder is not the one that was scanned";
-            result.obstacle = JunkObstacle::RootChanged;
-            continue;
-        }
-        const FileTreeWalker::Tally tally = FileTreeWalker::remove(root->fd(), entry.name);
-        result.gone = tally.gone;
-        result.bytesRemoved = tally.bytes;
-        result.obstacle = tally.obstacle;
-        report.bytesRemoved += tally.bytes;
+        first = end;
     }
     return report;
 }

@@ -36,12 +36,12 @@ Q_DECLARE_METATYPE(JunkCleanReport)
 class JunkCleaner
 {
 public:
-    // Removes each entry in order (see FileTreeWalker::remove) from its root
-    // folder, reopened as the scan opened it; the entries of a root folder
+    // Removes each entry (see FileTreeWalker::removeEach; helper threads may
+    // take whole entries) from its root folder, reopened as the scan opened it; the entries of a root folder
     // that is not the one the scan pinned, or that is now refused, are left
     // (RootChanged, UnsafeRoot). Only direct entries of the root folders are
     // ever removed: an entry name that is empty, ".", ".." or holds "/" is
-    // left (Failed). When stop is raised the entry in hand is finished and
-    // the rest are left unreached. Blocking; callable from any thread.
+    // left (Failed). When stop is raised the entries in hand are finished
+    // and the rest are left unreached. Blocking; callable from any thread.
     static JunkCleanReport clean(const JunkEntryList &selection, const std::atomic_bool *stop = nullptr);
 };

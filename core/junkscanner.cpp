@@ -6,6 +6,7 @@
 #include "core/packagecommands.h"
 
 #include <QList>
+#include <QVector>
 
 #include <cstring>
 #include <dirent.h>
@@ -22,8 +23,7 @@ bool stopped(const std::atomic_bool *stop)
     return stop && stop->load(std::memory_order_relaxed);
 }
 
-JunkEntry measured(OptionType category, JunkRoot root, const CategoryRoot &folder, const QByteArray &name,
-                   const std::atomic_bool *stop)
+JunkEntry listed(OptionType category, JunkRoot root, const CategoryRoot &folder, const QByteArray &name)
 {
     JunkEntry entry;
     entry.category = category;
@@ -37,12 +37,31 @@ JunkEntry measured(OptionType category, JunkRoot root, const CategoryRoot &folde
     }
     entry.rootDevice = folder.info().device;
     entry.rootInode = folder.info().inode;
-    const FileTreeWalker::Tally tally = FileTreeWalker::measure(folder.fd(), name, stop);
-    entry.size = tally.bytes;
-    entry.keptSize = tally.keptBytes;
-    entry.obstacle = tally.obstacle;
-    entry.removable = tally.bytes > 0 || tally.obstacle == JunkObstacle::None;
     return entry;
+}
+
+void takeTally(JunkEntry *entry, const FileTreeWalker::Tally &tally)
+{
+    entry->size = tally.bytes;
+    entry->keptSize = tally.keptBytes;
+    entry->obstacle = tally.obstacle;
+    entry->removable = tally.bytes > 0 || tally.obstacle == JunkObstacle::None;
+}
+
+// The entries of one root folder, measured together so that helpers can
+// take whole entries.
+void measureAll(OptionType category, JunkRoot root, const CategoryRoot &folder, const QVector<QByteArray> &names,
+                const std::atomic_bool *stop, JunkEntryList *entries)
+{
+    QVector<FileTreeWalker::Tally> tallies;
+    if (folder.fd() >= 0)
+        tallies = FileTreeWalker::measureEach(folder.fd(), names, stop);
+    for (int i = 0; i < names.size(); ++i) {
+        JunkEntry entry = listed(category, root, folder, names.at(i));
+        if (!tallies.isEmpty())
+            takeTally(&entry, tallies.at(i));
+        entries->append(entry);
+    }
 }
 
 // What a listing shows: plain files, folders for Entries, and links that
@@ -76,22 +95,25 @@ void list(OptionType category, JunkRoot root, Listing listing, const QByteArray 
             names.append(QByteArray(entry->d_name));
     }
     closedir(dir);
+    QVector<QByteArray> shown;
     for (const QByteArray &name : qAsConst(names)) {
-        if (stopped(stop))
-            return;
         if (isListed(folder.fd(), name.constData(), listing))
-            entries->append(measured(category, root, folder, name, stop));
+            shown.append(name);
     }
+    if (!stopped(stop))
+        measureAll(category, root, folder, shown, stop, entries);
 }
 
 void listExisting(OptionType category, JunkRoot root, const QList<QByteArray> &names, JunkEntryList *entries)
 {
     const CategoryRoot folder(root);
+    QVector<QByteArray> present;
     struct stat st;
     for (const QByteArray &name : names) {
         if (folder.fd() >= 0 && fstatat(folder.fd(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-            entries->append(measured(category, root, folder, name, nullptr));
+            present.append(name);
     }
+    measureAll(category, root, folder, present, nullptr, entries);
 }
 
 } // namespace
@@ -124,7 +146,7 @@ JunkEntryList JunkScanner::scan(OptionType type, const std::atomic_bool *stop)
         break;
     case OptionBrowser: {
         const CategoryRoot cache(JunkRoot::HomeCache);
-        entries.append(measured(type, JunkRoot::HomeCache, cache, browserFolder, stop));
+        measureAll(type, JunkRoot::HomeCache, cache, {browserFolder}, stop, &entries);
         break;
     }
     case OptionRecycleBin:

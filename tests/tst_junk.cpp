@@ -149,6 +149,7 @@ class TestJunk : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase_data();
     void initTestCase();
     void init();
     void cleanup();
@@ -187,6 +188,15 @@ private:
     QList<PreciousTree> m_precious;
 };
 
+// Every case runs twice: with helper threads taking work when it pays, and
+// with helpers taking every folder and entry they can.
+void TestJunk::initTestCase_data()
+{
+    QTest::addColumn<bool>("eagerHandoff");
+    QTest::newRow("helpers when it pays") << false;
+    QTest::newRow("helpers take all") << true;
+}
+
 void TestJunk::initTestCase()
 {
     // A clean here runs as root in CI: refuse to work anywhere but in the
@@ -198,6 +208,8 @@ void TestJunk::initTestCase()
 
 void TestJunk::init()
 {
+    QFETCH_GLOBAL(bool, eagerHandoff);
+    FileTreeWalker::setEagerHandoffForTesting(eagerHandoff);
     m_base = QDir(testRoot).filePath(QStringLiteral("case-%1").arg(QTest::currentTestFunction()));
     QDir(m_base).removeRecursively();
     m_home = QDir::homePath();
@@ -619,8 +631,9 @@ void TestJunk::oddNamesAreListedAndRemoved()
 
 void TestJunk::treeBeyondThePathLimit()
 {
-    // 300 levels of 30-byte names: paths of about 9300 bytes, far beyond
-    // PATH_MAX. A file every 25 levels and at the bottom.
+    // 3,000 levels of 30-byte names: paths of about 93,000 bytes, far beyond
+    // PATH_MAX. A file every 250 levels and at the bottom, and a side folder
+    // at every level so that helpers have something to take.
     QVERIFY(QDir().mkpath(m_cache));
     int folder = open(QFile::encodeName(m_cache).constData(), O_RDONLY | O_DIRECTORY);
     QVERIFY(folder >= 0);
@@ -628,15 +641,17 @@ void TestJunk::treeBeyondThePathLimit()
     int level = openat(folder, "deep", O_RDONLY | O_DIRECTORY);
     close(folder);
     quint64 expected = 0;
-    for (int depth = 0; depth < 300; ++depth) {
-        if (depth % 25 == 0 || depth == 299) {
+    constexpr int depth = 3000;
+    for (int i = 0; i < depth; ++i) {
+        if (i % 250 == 0 || i == depth - 1) {
             const int file = openat(level, "data", O_WRONLY | O_CREAT, 0644);
             QVERIFY(file >= 0);
             QCOMPARE(write(file, "seven b", 7), ssize_t(7));
             close(file);
             expected += 7;
         }
-        const QByteArray name = QByteArray::number(depth).rightJustified(30, 'd');
+        QCOMPARE(mkdirat(level, "side", 0755), 0);
+        const QByteArray name = QByteArray::number(i).rightJustified(30, 'd');
         QCOMPARE(mkdirat(level, name.constData(), 0755), 0);
         const int next = openat(level, name.constData(), O_RDONLY | O_DIRECTORY);
         close(level);
@@ -652,6 +667,7 @@ void TestJunk::treeBeyondThePathLimit()
     rlimit tight = saved;
     tight.rlim_cur = rlim_t(openNow + 48);
     QCOMPARE(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const quint64 handoffsBefore = FileTreeWalker::handoffsForTesting();
     const JunkEntryList entries = JunkScanner::scan(OptionCache);
     const JunkCleanReport report = JunkCleaner::clean(entries);
     setrlimit(RLIMIT_NOFILE, &saved);
@@ -662,6 +678,7 @@ void TestJunk::treeBeyondThePathLimit()
     QCOMPARE(report.bytesRemoved, expected);
     QVERIFY(report.results.first().gone);
     QVERIFY(!exists(m_cache + "/deep"));
+    QVERIFY(FileTreeWalker::handoffsForTesting() > handoffsBefore);
 }
 
 void TestJunk::swappedFolderCannotRedirectRemoval()
