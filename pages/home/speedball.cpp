@@ -2,6 +2,8 @@
 
 #include "ui_speedball.h"
 
+// A double click brings back the main window, reached through Application:
+// the one place where a page includes the shell above it.
 #include "app/application.h"
 #include "app/mainwindow.h"
 #include "app/stylemanager.h"
