@@ -1,27 +1,27 @@
 #include "app/controlservice.h"
 
 #include "app/mainwindowadaptor.h"
+#include "core/logging.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDebug>
 
 bool ControlService::publish(QWidget *mainWindow)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        qDebug() << " RegService Connection isn't connected";
+        qCWarning(lcDBus) << " RegService Connection isn't connected";
         return false;
     }
     if (!bus.registerService(QString::fromLatin1(serviceName))) {
-        qDebug().noquote() << "RegService Failed" << bus.lastError().message();
+        qCWarning(lcDBus).noquote() << "RegService Failed" << bus.lastError().message();
         return false;
     }
     auto *adaptor = new MainWindowAdaptor(mainWindow);
     if (!bus.registerObject(QString::fromLatin1(objectPath), adaptor,
                             QDBusConnection::ExportAllSlots)) {
-        qDebug().noquote() << "RegObjects Failed" << bus.lastError().message();
+        qCWarning(lcDBus).noquote() << "RegObjects Failed" << bus.lastError().message();
         return false;
     }
     return true;

@@ -1,10 +1,11 @@
 #include "core/appstoreservice.h"
 
+#include "core/logging.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
-#include <QDebug>
 
 namespace {
 
@@ -15,7 +16,7 @@ bool replyArgument(const QDBusMessage &reply, const char *signature, QVariant *a
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1
         || reply.signature() != QLatin1String(signature)) {
         if (reply.type() == QDBusMessage::ReplyMessage)
-            qWarning().noquote() << "App store daemon answered" << reply.signature() << "instead of" << signature;
+            qCWarning(lcDBus).noquote() << "App store daemon answered" << reply.signature() << "instead of" << signature;
         return false;
     }
     *argument = reply.arguments().constFirst();

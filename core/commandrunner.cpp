@@ -1,6 +1,5 @@
 #include "core/commandrunner.h"
 
-#include <QDebug>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -40,14 +39,21 @@ QString CommandRunner::run(const QString &program, const QStringList &arguments,
     return output.trimmed();
 }
 
-QString CommandRunner::runAsRoot(const QString &program, const QStringList &arguments, const QByteArray &input)
+QString CommandRunner::runOrEmpty(LogCategory category, const QString &program,
+                                  const QStringList &arguments, const QByteArray &input)
 {
     try {
-        return run(QStringLiteral("pkexec"), QStringList{program} + arguments, input);
+        return run(program, arguments, input);
     } catch (const QString &error) {
-        qCritical().noquote() << error;
+        qCCritical(category).noquote() << program << "failed:" << error;
         return QLatin1String("");
     }
+}
+
+QString CommandRunner::runAsRoot(LogCategory category, const QString &program,
+                                 const QStringList &arguments, const QByteArray &input)
+{
+    return runOrEmpty(category, QStringLiteral("pkexec"), QStringList{program} + arguments, input);
 }
 
 bool CommandRunner::isProgramAvailable(const QString &program)

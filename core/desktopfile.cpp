@@ -1,6 +1,7 @@
 #include "core/desktopfile.h"
 
-#include <QDebug>
+#include "core/logging.h"
+
 #include <QStandardPaths>
 #include <QStringList>
 #include <QVector>
@@ -233,12 +234,12 @@ bool DesktopFile::setStartup(bool enabled)
     QByteArray bytes;
     mode_t mode = 0644;
     if (!SafeFile::readRegular(m_path, &bytes, SafeFile::maxEntrySize, &mode)) {
-        qWarning().noquote() << QStringLiteral("Cannot switch %1: it cannot be read").arg(m_path);
+        qCWarning(lcAutostart).noquote() << QStringLiteral("Cannot switch %1: it cannot be read").arg(m_path);
         return false;
     }
     QByteArray edited;
     if (!withHidden(bytes, !enabled, &edited)) {
-        qWarning().noquote() << QStringLiteral("Cannot switch %1: it has no [%2] group").arg(m_path, mainGroup);
+        qCWarning(lcAutostart).noquote() << QStringLiteral("Cannot switch %1: it has no [%2] group").arg(m_path, mainGroup);
         return false;
     }
     m_group = parseGroup(edited, mainGroup);
@@ -259,12 +260,12 @@ bool DesktopFile::copyTo(const QString &target, SafeFile::Existing existing) con
 {
     QByteArray bytes;
     if (!SafeFile::readRegular(m_path, &bytes)) {
-        qWarning().noquote() << QStringLiteral("Cannot copy %1: it cannot be read").arg(m_path);
+        qCWarning(lcAutostart).noquote() << QStringLiteral("Cannot copy %1: it cannot be read").arg(m_path);
         return false;
     }
     QByteArray enabled;
     if (!withHidden(bytes, false, &enabled)) {
-        qWarning().noquote() << QStringLiteral("Cannot copy %1: it has no [%2] group").arg(m_path, mainGroup);
+        qCWarning(lcAutostart).noquote() << QStringLiteral("Cannot copy %1: it has no [%2] group").arg(m_path, mainGroup);
         return false;
     }
     return SafeFile::write(target, enabled, 0644, existing);

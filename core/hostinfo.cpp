@@ -2,23 +2,13 @@
 
 #include "core/commandrunner.h"
 #include "core/fileaccess.h"
+#include "core/logging.h"
 
-#include <QDebug>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QThread>
 
 namespace {
-
-QString runOrEmpty(const QString &program, const QStringList &arguments)
-{
-    try {
-        return CommandRunner::run(program, arguments);
-    } catch (const QString &error) {
-        qCritical().noquote() << error;
-        return QString();
-    }
-}
 
 QString firstLineMatching(const QStringList &lines, const QString &pattern)
 {
@@ -38,7 +28,7 @@ QString valueOf(const QString &line)
 } // namespace
 
 HostInfo::HostInfo()
-    : m_processor(parseLscpu(runOrEmpty(QStringLiteral("bash"),
+    : m_processor(parseLscpu(CommandRunner::runOrEmpty(lcSystem, QStringLiteral("bash"),
                                         {QStringLiteral("-c"), QStringLiteral("LANG=nl_NL.UTF-8 lscpu")})))
     , m_userName(findUserName())
 {
@@ -88,6 +78,6 @@ QString HostInfo::findUserName()
     if (name.isEmpty())
         name = qEnvironmentVariable("USERNAME");
     if (name.isEmpty())
-        name = runOrEmpty(QStringLiteral("whoami"), {}).trimmed();
+        name = CommandRunner::runOrEmpty(lcSystem, QStringLiteral("whoami"), {}).trimmed();
     return name;
 }

@@ -1,10 +1,10 @@
 #include "core/installedappinfo.h"
 
 #include "core/desktopfile.h"
+#include "core/logging.h"
 
 #include <QDBusMessage>
 #include <QDBusMetaType>
-#include <QDebug>
 
 void InstalledAppInfo::registerMetaTypes()
 {
@@ -22,7 +22,7 @@ InstalledAppInfoList InstalledAppInfo::listFromReply(const QDBusMessage &reply)
     if (reply.type() != QDBusMessage::ReplyMessage)
         return {};
     if (reply.signature() != signature || reply.arguments().size() != 1) {
-        qWarning().noquote() << "App store daemon answered" << reply.signature() << "instead of" << signature;
+        qCWarning(lcDBus).noquote() << "App store daemon answered" << reply.signature() << "instead of" << signature;
         return {};
     }
     return qdbus_cast<InstalledAppInfoList>(reply.arguments().constFirst());

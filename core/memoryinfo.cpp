@@ -1,13 +1,12 @@
 #include "core/memoryinfo.h"
 
 #include "core/fileaccess.h"
+#include "core/logging.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QDebug>
-
 
 namespace {
 
@@ -125,7 +124,7 @@ quint64 MemoryInfo::askService() const
     const QDBusMessage reply = bus.call(get, QDBus::Block, serviceTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         if (!m_serviceFailing)
-            qWarning().noquote() << "System information service:" << reply.errorName() << reply.errorMessage();
+            qCWarning(lcSystem).noquote() << "System information service:" << reply.errorName() << reply.errorMessage();
         m_serviceFailing = true;
         return 0;
     }
@@ -138,7 +137,7 @@ quint64 MemoryInfo::askService() const
     // also make every percentage of it meaningless.
     if (value.userType() != QMetaType::ULongLong || value.toULongLong() == 0) {
         if (!m_serviceFailing)
-            qWarning() << "System information service: unusable MemorySize" << value;
+            qCWarning(lcSystem) << "System information service: unusable MemorySize" << value;
         m_serviceFailing = true;
         return 0;
     }

@@ -1,8 +1,8 @@
 #include "core/packagecommands.h"
 
 #include "core/commandrunner.h"
+#include "core/logging.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QRegularExpression>
 
@@ -150,14 +150,8 @@ QStringList PackageCommands::installedPackages()
         return {};
     }
 
-    QString output;
-    try {
-        output = CommandRunner::run(QStringLiteral("bash"), {QStringLiteral("-c"), commandLine});
-    } catch (const QString &error) {
-        qCritical().noquote() << error;
-        return {};
-    }
-    return parseListing(kind, output);
+    return parseListing(kind, CommandRunner::runOrEmpty(lcUninstall, QStringLiteral("bash"),
+                                                        {QStringLiteral("-c"), commandLine}));
 }
 
 QStringList PackageCommands::parseListing(PackageManagerKind kind, const QString &output)
@@ -203,7 +197,7 @@ bool PackageCommands::removePackages(QStringList names)
         if (isUsableName(name))
             usable.append(name);
         else
-            qWarning() << "Not removing a package with the name" << name;
+            qCWarning(lcUninstall) << "Not removing a package with the name" << name;
     }
     // Asking for the administrator password to remove nothing helps no one.
     if (usable.isEmpty())
@@ -215,7 +209,7 @@ bool PackageCommands::removePackages(QStringList names)
         arguments = usable + QStringList{QStringLiteral("--noconfirm"), QStringLiteral("-R")};
     else
         arguments = QStringList{QStringLiteral("remove"), QStringLiteral("-y")} + usable;
-    CommandRunner::runAsRoot(program, arguments);
+    CommandRunner::runAsRoot(lcUninstall, program, arguments);
     return true;
 }
 

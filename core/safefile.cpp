@@ -1,6 +1,7 @@
 #include "core/safefile.h"
 
-#include <QDebug>
+#include "core/logging.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -57,23 +58,23 @@ bool SafeFile::readRegular(const QString &path, QByteArray *bytes, qint64 maxSiz
     if (::stat(native.constData(), &before) != 0)
         return false;
     if (!S_ISREG(before.st_mode)) {
-        qWarning().noquote() << QStringLiteral("Skipping %1: %2").arg(path, QLatin1String(kindOf(before.st_mode)));
+        qCWarning(lcAutostart).noquote() << QStringLiteral("Skipping %1: %2").arg(path, QLatin1String(kindOf(before.st_mode)));
         return false;
     }
     // Non-blocking, in case it was swapped for a FIFO since; the descriptor
     // decides, not the name.
     Descriptor file(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.fd < 0) {
-        qWarning().noquote() << QStringLiteral("Cannot read %1: %2").arg(path, lastError());
+        qCWarning(lcAutostart).noquote() << QStringLiteral("Cannot read %1: %2").arg(path, lastError());
         return false;
     }
     struct stat opened;
     if (::fstat(file.fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        qWarning().noquote() << QStringLiteral("Skipping %1: %2").arg(path, QLatin1String(kindOf(opened.st_mode)));
+        qCWarning(lcAutostart).noquote() << QStringLiteral("Skipping %1: %2").arg(path, QLatin1String(kindOf(opened.st_mode)));
         return false;
     }
     if (opened.st_size > maxSize) {
-        qWarning().noquote() << QStringLiteral("Skipping %1: larger than %2 bytes").arg(path).arg(maxSize);
+        qCWarning(lcAutostart).noquote() << QStringLiteral("Skipping %1: larger than %2 bytes").arg(path).arg(maxSize);
         return false;
     }
     // The size may grow while we read; never take more than the bound.
@@ -89,7 +90,7 @@ bool SafeFile::readRegular(const QString &path, QByteArray *bytes, qint64 maxSiz
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            qWarning().noquote() << QStringLiteral("Cannot read %1: %2").arg(path, lastError());
+            qCWarning(lcAutostart).noquote() << QStringLiteral("Cannot read %1: %2").arg(path, lastError());
             return false;
         }
         if (got == 0)
@@ -97,7 +98,7 @@ bool SafeFile::readRegular(const QString &path, QByteArray *bytes, qint64 maxSiz
         total += got;
     }
     if (total > maxSize) {
-        qWarning().noquote() << QStringLiteral("Skipping %1: larger than %2 bytes").arg(path).arg(maxSize);
+        qCWarning(lcAutostart).noquote() << QStringLiteral("Skipping %1: larger than %2 bytes").arg(path).arg(maxSize);
         return false;
     }
     content.truncate(int(total));
@@ -110,7 +111,7 @@ bool SafeFile::readRegular(const QString &path, QByteArray *bytes, qint64 maxSiz
 bool SafeFile::write(const QString &path, const QByteArray &bytes, mode_t mode, Existing existing, QString *error)
 {
     auto fail = [&](const QString &why) {
-        qWarning().noquote() << QStringLiteral("Cannot write %1: %2").arg(path, why);
+        qCWarning(lcAutostart).noquote() << QStringLiteral("Cannot write %1: %2").arg(path, why);
         if (error)
             *error = why;
         return false;

@@ -1,8 +1,8 @@
 #include "core/servicetool.h"
 
 #include "core/commandrunner.h"
+#include "core/logging.h"
 
-#include <QDebug>
 #include <QRegularExpression>
 
 namespace {
@@ -23,30 +23,25 @@ bool isUsableUnit(const QString &unit)
     return true;
 }
 
-// systemctl's trimmed output, or a null string (with a log line) when it
+// systemctl's trimmed output, or an empty string (with a log line) when it
 // could not be run or the unit is not one we pass on.
 QString query(const QString &action, const QString &unit)
 {
     if (!isUsableUnit(unit)) {
-        qWarning() << "Not asking systemctl about the unit" << unit;
+        qCWarning(lcServices) << "Not asking systemctl about the unit" << unit;
         return QString();
     }
-    try {
-        return CommandRunner::run(systemctl, {action, unit});
-    } catch (const QString &error) {
-        qCritical().noquote() << error;
-        return QString();
-    }
+    return CommandRunner::runOrEmpty(lcServices, systemctl, {action, unit});
 }
 
 bool change(const QString &action, const QString &name)
 {
     if (!isUsableUnit(name)) {
-        qWarning() << "Not running systemctl" << action << "for the unit" << name;
+        qCWarning(lcServices) << "Not running systemctl" << action << "for the unit" << name;
         return false;
     }
     // The name stays one argument; no shell ever sees it.
-    CommandRunner::runAsRoot(systemctl, {action, name});
+    CommandRunner::runAsRoot(lcServices, systemctl, {action, name});
     return true;
 }
 
@@ -54,15 +49,10 @@ bool change(const QString &action, const QString &name)
 
 ServiceList ServiceTool::listServices()
 {
-    QString output;
-    try {
-        output = CommandRunner::run(systemctl, {QStringLiteral("list-unit-files"), QStringLiteral("-t"),
-                                                QStringLiteral("service"), QStringLiteral("-a"),
-                                                QStringLiteral("--state=enabled,disabled")});
-    } catch (const QString &error) {
-        qCritical().noquote() << error;
-        return {};
-    }
+    const QString output = CommandRunner::runOrEmpty(
+        lcServices, systemctl,
+        {QStringLiteral("list-unit-files"), QStringLiteral("-t"), QStringLiteral("service"), QStringLiteral("-a"),
+         QStringLiteral("--state=enabled,disabled")});
 
     ServiceList services;
     for (const UnitFile &unitFile : parseUnitFiles(output)) {
@@ -98,7 +88,7 @@ QList<ServiceTool::UnitFile> ServiceTool::parseUnitFiles(const QString &output)
         unitFile.unit = fields.constFirst().trimmed();
         // Garbage, or a name that every later command would take for an option.
         if (!isUsableUnit(unitFile.unit)) {
-            qWarning() << "Leaving out the unit" << unitFile.unit;
+            qCWarning(lcServices) << "Leaving out the unit" << unitFile.unit;
             continue;
         }
         // The column after the unit is its state. Newer systemd adds the

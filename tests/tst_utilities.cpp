@@ -1,5 +1,6 @@
 #include "core/commandrunner.h"
 #include "core/fileaccess.h"
+#include "core/logging.h"
 #include "core/sizeformat.h"
 
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QtTest>
-
 
 class TestUtilities : public QObject
 {
@@ -18,7 +18,7 @@ private slots:
     void runThrowsWhenProgramCannotRunOrCrashes_data();
     void runThrowsWhenProgramCannotRunOrCrashes();
     void runAsRootPassesProgramAndArgumentsToPkexec();
-    void runAsRootLogsAndReturnsEmptyWhenPkexecIsMissing();
+    void runAsRootLogsInTheCallersCategoryWhenPkexecIsMissing();
     void isProgramAvailable();
 
     void readTextStopsAtNulAndIsNullWhenMissing();
@@ -92,7 +92,7 @@ void TestUtilities::runAsRootPassesProgramAndArgumentsToPkexec()
     QVERIFY(!log.isEmpty());
     QFile::resize(log, 0);
     qputenv("FAKE_PKEXEC_STDOUT", "done\n");
-    const QString output = CommandRunner::runAsRoot(QStringLiteral("apt-get"),
+    const QString output = CommandRunner::runAsRoot(lcUninstall, QStringLiteral("apt-get"),
                                                     {QStringLiteral("remove"), QStringLiteral("-y"),
                                                      QStringLiteral("a b"), QStringLiteral("c;rm")});
     qunsetenv("FAKE_PKEXEC_STDOUT");
@@ -102,15 +102,28 @@ void TestUtilities::runAsRootPassesProgramAndArgumentsToPkexec()
     QCOMPARE(recorded.readAll(), QByteArray("pkexec apt-get remove -y a\\ b c\\;rm\n"));
 }
 
-void TestUtilities::runAsRootLogsAndReturnsEmptyWhenPkexecIsMissing()
+namespace {
+QList<QPair<QtMsgType, QByteArray>> loggedCategories;
+void recordCategory(QtMsgType type, const QMessageLogContext &context, const QString &)
+{
+    loggedCategories.append({type, QByteArray(context.category)});
+}
+} // namespace
+
+// The failure is logged where the caller's area can be switched on and off,
+// and the caller gets an empty answer rather than an exception.
+void TestUtilities::runAsRootLogsInTheCallersCategoryWhenPkexecIsMissing()
 {
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", m_temp.path().toLocal8Bit());
-    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral(".+")));
-    const QString output = CommandRunner::runAsRoot(QStringLiteral("systemctl"), {QStringLiteral("stop")});
+    loggedCategories.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordCategory);
+    const QString output = CommandRunner::runAsRoot(lcServices, QStringLiteral("systemctl"), {QStringLiteral("stop")});
+    qInstallMessageHandler(previous);
     qputenv("PATH", path);
     QVERIFY(output.isEmpty());
     QVERIFY(!output.isNull());
+    QCOMPARE(loggedCategories, (QList<QPair<QtMsgType, QByteArray>>{{QtCriticalMsg, "tidvarn.services"}}));
 }
 
 void TestUtilities::isProgramAvailable()

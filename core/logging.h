@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// One logging category per area of the program. Warnings and errors are on;
+// an area's debug lines are switched on with, for example,
+//   QT_LOGGING_RULES="tidvarn.clean.debug=true"
+Q_DECLARE_LOGGING_CATEGORY(lcStartup)   // tidvarn.startup: start-up, instance, translation
+Q_DECLARE_LOGGING_CATEGORY(lcClean)     // tidvarn.clean: what a scan finds, a clean removes or leaves
+Q_DECLARE_LOGGING_CATEGORY(lcUninstall) // tidvarn.uninstall: package listing and removal
+Q_DECLARE_LOGGING_CATEGORY(lcAutostart) // tidvarn.autostart: startup entries read and written
+Q_DECLARE_LOGGING_CATEGORY(lcServices)  // tidvarn.services: systemctl listing and changes
+Q_DECLARE_LOGGING_CATEGORY(lcSystem)    // tidvarn.system: facts about the machine
+Q_DECLARE_LOGGING_CATEGORY(lcDBus)      // tidvarn.dbus: the desktop's services and our own
