@@ -41,7 +41,7 @@ bench: build
 # Each target has a dictionary of its input's words in fuzz/.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= desktopentry meminfo lscpu packagelisting systemctl installedappinfo appinfo
+FUZZ_TARGETS ?= $(shell grep '^[a-z]' fuzz/targets.txt)
 # ASan's default 256 MB quarantine keeps the process growing towards the
 # memory limit on long runs; a smaller one still catches recent frees.
 FUZZ_ASAN_OPTIONS ?= quarantine_size_mb=32
