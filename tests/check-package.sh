@@ -130,6 +130,19 @@ bin=$root/usr/bin/tidvarn
 check "usr/bin/tidvarn is an executable" [ -f "$bin" -a -x "$bin" ]
 missing_libs=$(ldd "$bin" 2>&1 | grep 'not found' || true)
 check "all its libraries are found${missing_libs:+: $missing_libs}" [ -z "$missing_libs" ]
+# The commands need no display and no session bus.
+bare() { env -i HOME="$scratch/home" PATH=/usr/bin:/bin LC_ALL=C.UTF-8 "$bin" "$@" 2>&1; }
+mkdir -p "$scratch/home"
+check "'tidvarn --version' prints 'tidvarn 1.0.0' without a display or bus" \
+    [ "$(bare --version)" = "tidvarn 1.0.0" ]
+check "'tidvarn clean --list' lists the four categories without a display or bus" \
+    [ "$(bare clean --list | cut -f1 | xargs)" = "cache log browser trash" ]
+json=$(bare clean --preview --json browser)
+check "'tidvarn clean --preview --json browser' on an empty home prints a JSON document with the total 0" \
+    grep -q '^    "totalBytes": 0$' <<< "$json"
+bare clean --bogus >/dev/null; rc=$?
+check "a bad command line ends with 2 (it ended with $rc)" [ $rc = 2 ]
+
 # The font folder is fixed at build time; a package must not point into the
 # tree it was built in.
 fontpath=$(strings -el "$bin" | grep 'PingFang-SC-Regular.otf' | head -n 1)
