@@ -195,7 +195,7 @@ bool CommandLine::isCommand(int argc, char **argv)
 {
     if (argc < 2)
         return false;
-    for (const char *first : {"clean", "--help", "-h", "--version", "-v"}) {
+    for (const char *first : {"clean", "--help", "--version"}) {
         if (std::strcmp(argv[1], first) == 0)
             return true;
     }

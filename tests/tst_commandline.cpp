@@ -116,6 +116,8 @@ private slots:
     void cleanup();
     void withoutWindow_data();
     void withoutWindow();
+    void otherArgumentsOpenTheWindow_data();
+    void otherArgumentsOpenTheWindow();
     void badUsageRemovesNothing_data();
     void badUsageRemovesNothing();
     void previewListsEveryEntry();
@@ -263,6 +265,29 @@ void TestCommandLine::withoutWindow()
     } else {
         QCOMPARE(QString::fromUtf8(result.out), output);
     }
+}
+
+// Only "clean", "--help" and "--version" first are commands; any other
+// argument list takes the window's way, which here finds no display.
+void TestCommandLine::otherArgumentsOpenTheWindow_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("show") << QStringList{"show"};
+    QTest::newRow("autostart clean") << QStringList{"autostart", "clean", "--run"};
+    QTest::newRow("-h") << QStringList{"-h"};
+    QTest::newRow("-v") << QStringList{"-v"};
+    QTest::newRow("--json") << QStringList{"--json"};
+    QTest::newRow("Clean") << QStringList{"Clean", "--list"};
+}
+
+void TestCommandLine::otherArgumentsOpenTheWindow()
+{
+    QFETCH(QStringList, arguments);
+
+    const Result result = tidvarn(arguments);
+    QVERIFY2(result.exitCode == -1 && result.err.contains("could not connect to display"), result.err.constData());
+    QVERIFY(result.out.isEmpty());
 }
 
 void TestCommandLine::badUsageRemovesNothing_data()
