@@ -4,6 +4,7 @@
 #include "app/identity.h"
 #include "app/mainwindow.h"
 #include "app/stylemanager.h"
+#include "app/translation.h"
 #include "core/comtarvonizazerireinterface.h"
 #include "core/infocenter.h"
 #include "pages/home/speedball.h"
@@ -56,6 +57,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, true);
 
     Application app(argc, argv);
+    Translation::install();
     app.setOrganizationName(QString::fromLatin1(Identity::organizationName));
     app.setApplicationName(QString::fromLatin1(Identity::applicationName));
     app.setApplicationAcknowledgementPage(QStringLiteral("https://www.tarvoni.com"));
@@ -64,7 +66,7 @@ int main(int argc, char *argv[])
     app.setProductIcon(appIcon);
     app.setWindowIcon(appIcon);
     app.setProductName(QStringLiteral("Tidvarn"));
-    app.setApplicationDescription(QStringLiteral("Tidvarn是一款专为UOS系统开发的系统管理类工具"));
+    app.setApplicationDescription(QObject::tr("Tidvarn是一款专为UOS系统开发的系统管理类工具"));
     app.setApplicationVersion(QString::fromLatin1(Identity::version));
     app.setQuitOnLastWindowClosed(true);
     app.setApplicationDisplayName(QObject::tr("电脑管理"));

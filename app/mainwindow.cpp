@@ -86,14 +86,14 @@ void MainWindow::setUpPages()
         const char *icon;
         const char *text;
     } rows[] = {
-        {":/imgs/menu_home.png", "首页"},
-        {":/imgs/menu_clean.png", "清理"},
-        {":/imgs/menu_remove.png", "卸载"},
-        {":/imgs/menu_boot.png", "启动项"},
+        {":/imgs/menu_home.png", QT_TR_NOOP("首页")},
+        {":/imgs/menu_clean.png", QT_TR_NOOP("清理")},
+        {":/imgs/menu_remove.png", QT_TR_NOOP("卸载")},
+        {":/imgs/menu_boot.png", QT_TR_NOOP("启动项")},
     };
     for (const auto &row : rows) {
         auto *item = new MenuItemView;
-        item->setIconAndText(HiDpiPixmap::load(QString::fromLatin1(row.icon)), QString::fromUtf8(row.text));
+        item->setIconAndText(HiDpiPixmap::load(QString::fromLatin1(row.icon)), tr(row.text));
         m_menuPage->addMenuItem(item);
     }
 
@@ -177,7 +177,7 @@ void MainWindow::setUpTrayIcon()
 {
     m_trayIcon = new QSystemTrayIcon(this);
     m_trayIcon->setIcon(QIcon(QStringLiteral(":/imgs/tray.png")));
-    m_trayIcon->setToolTip(QStringLiteral("Tidvarn正在运行"));
+    m_trayIcon->setToolTip(tr("Tidvarn正在运行"));
     m_trayMenu = std::make_unique<TrayMenu>();
     m_trayIcon->setContextMenu(m_trayMenu.get());
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

@@ -5,6 +5,6 @@
 TrayMenu::TrayMenu(QWidget *parent)
     : QMenu(parent)
 {
-    QAction *quit = addAction(QStringLiteral("退出"));
+    QAction *quit = addAction(tr("退出"));
     connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
 }

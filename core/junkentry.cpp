@@ -1,5 +1,6 @@
 #include "core/junkentry.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 QString JunkEntry::path() const
@@ -18,19 +19,19 @@ QString JunkEntry::obstacleText(JunkObstacle obstacle)
     case JunkObstacle::None:
         break;
     case JunkObstacle::NotWritable:
-        return QStringLiteral("没有删除权限");
+        return QCoreApplication::translate("JunkEntry", "没有删除权限");
     case JunkObstacle::ReadOnlyFileSystem:
-        return QStringLiteral("只读文件系统");
+        return QCoreApplication::translate("JunkEntry", "只读文件系统");
     case JunkObstacle::OtherFileSystem:
-        return QStringLiteral("其他文件系统挂载于此");
+        return QCoreApplication::translate("JunkEntry", "其他文件系统挂载于此");
     case JunkObstacle::Unreadable:
-        return QStringLiteral("无法读取");
+        return QCoreApplication::translate("JunkEntry", "无法读取");
     case JunkObstacle::UnsafeRoot:
-        return QStringLiteral("所在位置不安全");
+        return QCoreApplication::translate("JunkEntry", "所在位置不安全");
     case JunkObstacle::RootChanged:
-        return QStringLiteral("所在位置在扫描后已改变");
+        return QCoreApplication::translate("JunkEntry", "所在位置在扫描后已改变");
     case JunkObstacle::Failed:
-        return QStringLiteral("删除失败");
+        return QCoreApplication::translate("JunkEntry", "删除失败");
     }
     return QString();
 }

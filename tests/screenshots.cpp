@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "app/menupage.h"
 #include "app/stylemanager.h"
+#include "app/translation.h"
 #include "core/junkpaths.h"
 #include "core/packagecommands.h"
 #include "pages/clean/cleanpage.h"
@@ -167,6 +168,11 @@ int main(int argc, char **argv)
 {
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     Application app(argc, argv);
+    // Under an English locale the pictures are of the English interface,
+    // named "-en", in the light theme only.
+    const bool english = Translation::install();
+    if (english)
+        g_suffix = QStringLiteral("-en");
     app.setOrganizationName(QStringLiteral("tarvoni"));
     app.setApplicationName(QStringLiteral("Korrimo"));
     app.setApplicationVersion(QStringLiteral("1.0.0"));
@@ -184,6 +190,8 @@ int main(int argc, char **argv)
         return 1;
     bool ok = takePages(window, folder, QDir::homePath(), system);
     ok = takeSpeedBall(folder) && ok;
+    if (english)
+        return ok ? 0 : 1;
 
     // DTK switches the application to its dark theme while the window is
     // open; a second window shows every face again from the start.

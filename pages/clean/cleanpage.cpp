@@ -20,8 +20,11 @@
 
 namespace {
 
-const std::array<const char *, 4> categoryLabels = {"应用缓存", "日志文件", "浏览器缓存", "回收站"};
-const char *const defaultTitle = "常清理,让电脑更顺畅";
+const std::array<const char *, 4> categoryLabels = {QT_TRANSLATE_NOOP("CleanPage", "应用缓存"),
+                                                    QT_TRANSLATE_NOOP("CleanPage", "日志文件"),
+                                                    QT_TRANSLATE_NOOP("CleanPage", "浏览器缓存"),
+                                                    QT_TRANSLATE_NOOP("CleanPage", "回收站")};
+const char *const defaultTitle = QT_TRANSLATE_NOOP("CleanPage", "常清理,让电脑更顺畅");
 
 // The tree grows by at most this many rows, and this long, per turn of the
 // event loop.
@@ -57,13 +60,13 @@ void markLeft(QTreeWidgetItem *item, const QString &reason)
 QString sizeText(const JunkEntry &entry)
 {
     const QString size = SizeFormat::formatSize(entry.size);
-    return entry.obstacle == JunkObstacle::None ? size : QStringLiteral("%1（部分保留）").arg(size);
+    return entry.obstacle == JunkObstacle::None ? size : CleanPage::tr("%1（部分保留）").arg(size);
 }
 
 QString obstacleTip(const JunkEntry &entry)
 {
     const QString reason = JunkEntry::obstacleText(entry.obstacle);
-    return entry.keptSize > 0 ? QStringLiteral("%1，留下%2").arg(reason, SizeFormat::formatSize(entry.keptSize))
+    return entry.keptSize > 0 ? CleanPage::tr("%1，留下%2").arg(reason, SizeFormat::formatSize(entry.keptSize))
                               : reason;
 }
 
@@ -128,7 +131,7 @@ CleanPage::CleanPage(QWidget *parent)
 
     QTreeWidget *tree = m_ui->resultTreeWidget;
     tree->setSelectionMode(QAbstractItemView::NoSelection);
-    tree->setHeaderLabels({QStringLiteral("名称"), QStringLiteral("大小")});
+    tree->setHeaderLabels({tr("名称"), tr("大小")});
     tree->header()->setVisible(true);
     tree->header()->setSectionResizeMode(QHeaderView::Stretch);
     tree->header()->setDefaultAlignment(Qt::AlignCenter);
@@ -202,7 +205,7 @@ void CleanPage::setState(int state)
         cancel->setIcon(QIcon());
         cancel->setIconSize(QSize(0, 0));
         cancel->setEnabled(true);
-        cancel->setText(QStringLiteral("停止"));
+        cancel->setText(tr("停止"));
         cancel->setObjectName(QStringLiteral("cancelAction"));
         cancel->show();
     };
@@ -219,20 +222,20 @@ void CleanPage::setState(int state)
             m_options[OptionBrowser].checkBox->setChecked(false);
             m_options[OptionRecycleBin].checkBox->setChecked(false);
         }
-        setHeader(QString::fromUtf8(defaultTitle), QString(), QStringLiteral("clean-0"));
+        setHeader(tr(defaultTitle), QString(), QStringLiteral("clean-0"));
         setIcon(scan, QStringLiteral("btn-scan"));
         scan->setEnabled(true);
-        scan->setText(QStringLiteral("开始扫描"));
+        scan->setText(tr("开始扫描"));
         scan->setObjectName(QStringLiteral("scanAction"));
         cancel->hide();
         break;
     case Scanning:
-        showBusy(true, QStringLiteral("正在扫描中,请稍等片刻..."));
+        showBusy(true, tr("正在扫描中,请稍等片刻..."));
         hideResults();
-        setHeader(QString::fromUtf8(defaultTitle), QString(), QStringLiteral("clean-0"));
+        setHeader(tr(defaultTitle), QString(), QStringLiteral("clean-0"));
         scan->setEnabled(false);
         scan->setIconSize(QSize(0, 0));
-        scan->setText(QStringLiteral("扫描中..."));
+        scan->setText(tr("扫描中..."));
         scan->setObjectName(QStringLiteral("scanAction"));
         setCancelButton();
         break;
@@ -240,16 +243,16 @@ void CleanPage::setState(int state)
         showBusy(false, {});
         setIcon(scan, QStringLiteral("btn-clean"));
         scan->setEnabled(true);
-        scan->setText(QStringLiteral("开始清理"));
+        scan->setText(tr("开始清理"));
         scan->setObjectName(QStringLiteral("scanAction"));
         cancel->hide();
         break;
     case Cleaning:
-        showBusy(true, QStringLiteral("正在清理中,请稍等片刻..."));
-        setHeader(QString::fromUtf8(defaultTitle), QString(), QStringLiteral("clean-1"));
+        showBusy(true, tr("正在清理中,请稍等片刻..."));
+        setHeader(tr(defaultTitle), QString(), QStringLiteral("clean-1"));
         scan->setEnabled(false);
         scan->setIconSize(QSize(0, 0));
-        scan->setText(QStringLiteral("清理中..."));
+        scan->setText(tr("清理中..."));
         scan->setObjectName(QStringLiteral("cleanAction"));
         setCancelButton();
         break;
@@ -257,7 +260,7 @@ void CleanPage::setState(int state)
         showBusy(false, {});
         for (const OptionRow &row : qAsConst(m_options)) {
             if (row.checkBox->isChecked()) {
-                row.description->setText(QStringLiteral("<font style=color:#27D086;>清理完成</font>"));
+                row.description->setText(QStringLiteral("<font style=color:#27D086;>%1</font>").arg(tr("清理完成")));
                 row.description->show();
             }
             row.arrow->hide();
@@ -265,7 +268,7 @@ void CleanPage::setState(int state)
         freeOptionBoxes();
         setIcon(scan, QStringLiteral("btn-scan"));
         scan->setEnabled(true);
-        scan->setText(QStringLiteral("重新扫描"));
+        scan->setText(tr("重新扫描"));
         scan->setObjectName(QStringLiteral("scanAction"));
         cancel->hide();
         break;
@@ -416,7 +419,7 @@ QTreeWidgetItem *CleanPage::newCategoryRow(OptionType type, quint64 total)
 {
     auto *category = new QTreeWidgetItem;
     category->setCheckState(0, Qt::Checked);
-    category->setText(0, QString::fromUtf8(categoryLabels[type]));
+    category->setText(0, tr(categoryLabels[type]));
     category->setText(1, SizeFormat::formatSize(total));
     category->setData(0, TypeRole, int(type));
     category->setData(0, SizeRole, total);
@@ -511,7 +514,7 @@ bool CleanPage::fillSlice(PendingResult &result)
                 m_trashEntries.append(result.firstEntry + i);
                 paths.append(result.entries.at(i).path());
                 if (result.entries.at(i).obstacle != JunkObstacle::None) {
-                    copy->setText(1, QStringLiteral("%1（部分保留）").arg(SizeFormat::formatSize(total)));
+                    copy->setText(1, tr("%1（部分保留）").arg(SizeFormat::formatSize(total)));
                     copy->setToolTip(1, obstacleTip(result.entries.at(i)));
                 }
             }
@@ -729,7 +732,7 @@ void CleanPage::showCleanReport(const JunkCleanReport &report, bool stopped)
             reasons << reason;
     }
     if (!reasons.isEmpty())
-        lines << tr("%1项未能清理：%2").arg(report.leftCount()).arg(reasons.join(QStringLiteral("、")));
+        lines << tr("%n项未能清理：%1", nullptr, report.leftCount()).arg(reasons.join(tr("、", "between reasons")));
     m_ui->lblCleanReport->setText(lines.join(QLatin1Char('\n')));
     m_ui->lblCleanReport->setVisible(!lines.isEmpty());
 }
@@ -750,7 +753,7 @@ void CleanPage::onCleanFinished(int dataVersion, JunkCleanReport report)
     if (latest && m_state == Cleaning) {
         setState(Cleaned);
         setHeader(tr("成功清理了%1垃圾").arg(SizeFormat::formatSize(report.bytesRemoved)),
-                  QStringLiteral("请保持清理的好习惯"), QStringLiteral("clean-2"));
+                  tr("请保持清理的好习惯"), QStringLiteral("clean-2"));
         showCleanReport(report, false);
     } else if (m_state == Scanned && run->scanGeneration == m_scanGeneration) {
         // A stopped clean: the rows it removed are gone; say what it freed.

@@ -25,7 +25,7 @@ HomePage::HomePage(QWidget *parent)
     m_ui->cmpTitle->setText(m_infoCenter->boardTitle());
     m_ui->cpuInfo->setText(m_infoCenter->cpuModel());
     m_ui->memoryInfo->setText(SizeFormat::formatSize(m_infoCenter->memTotal()));
-    m_ui->hddInfo->setText(QStringLiteral("%1 可用 (共 %2)")
+    m_ui->hddInfo->setText(tr("%1 可用 (共 %2)")
                                .arg(SizeFormat::formatSize(quint64(qMax(total - used, 0.0))),
                                     SizeFormat::formatSize(quint64(qMax(total, 0.0)))));
     m_ui->sysInfo->setText(m_infoCenter->prettyProductName());
@@ -39,23 +39,23 @@ HomePage::~HomePage() = default;
 QString HomePage::elapsedText(quint64 seconds)
 {
     if (seconds <= 59)
-        return QStringLiteral("刚刚");
+        return tr("刚刚");
     if (seconds <= 3599)
-        return tr("%1分钟前").arg(seconds / 60);
+        return tr("%n分钟前", nullptr, int(seconds / 60));
     if (seconds <= 86399)
-        return tr("%1小时前").arg(seconds / 3600);
+        return tr("%n小时前", nullptr, int(seconds / 3600));
     if (seconds <= 604799)
-        return tr("%1天前").arg(seconds / 86400);
+        return tr("%n天前", nullptr, int(seconds / 86400));
     if (seconds > 2591999)
-        return QStringLiteral("太久之前了");
-    return tr("%1周前").arg(seconds / 604800);
+        return tr("太久之前了");
+    return tr("%n周前", nullptr, int(seconds / 604800));
 }
 
 void HomePage::updateCleanInfo()
 {
     CleanStatistics *statistics = CleanStatistics::instance();
     if (statistics->lastCleanTime() == 0) {
-        m_ui->lastCleanTime->setText(QStringLiteral("从未清理"));
+        m_ui->lastCleanTime->setText(tr("从未清理"));
         m_ui->lastSaveSpace->setText(QStringLiteral("0 KB"));
         m_ui->totalSaveSpace->setText(QStringLiteral("0 KB"));
         return;

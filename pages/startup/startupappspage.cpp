@@ -165,10 +165,10 @@ void StartupAppsPage::dropEvent(QDropEvent *event)
     // By its last suffix: "org.gnome.Terminal.desktop" is an entry too.
     const bool desktopEntry = file.suffix() == QLatin1String("desktop");
     if (!file.isExecutable() && !desktopEntry && !supportedSuffixes.contains(file.completeSuffix())) {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("提示"),
-                        QStringLiteral("文件%1不支持开机自启").arg(file.fileName()), QMessageBox::NoButton, this);
+        QMessageBox box(QMessageBox::Information, tr("提示"),
+                        tr("文件%1不支持开机自启").arg(file.fileName()), QMessageBox::NoButton, this);
         box.setTextFormat(Qt::PlainText);
-        box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+        box.addButton(tr("确定"), QMessageBox::AcceptRole);
         box.exec();
         return;
     }
@@ -183,7 +183,7 @@ bool StartupAppsPage::mayWrite(const QString &target, SafeFile::Existing *existi
     *existing = SafeFile::Existing::Keep;
     if (!exists(target))
         return true;
-    QMessageBox box(QMessageBox::Question, QStringLiteral("提示"),
+    QMessageBox box(QMessageBox::Question, tr("提示"),
                     tr("启动项%1已存在，是否替换？").arg(QFileInfo(target).fileName()), QMessageBox::NoButton,
                     this);
     box.setTextFormat(Qt::PlainText);
@@ -198,10 +198,10 @@ bool StartupAppsPage::mayWrite(const QString &target, SafeFile::Existing *existi
 
 void StartupAppsPage::reportFailedAdd(const QString &target)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("提示"),
+    QMessageBox box(QMessageBox::Warning, tr("提示"),
                     tr("无法添加启动项%1").arg(QFileInfo(target).fileName()), QMessageBox::NoButton, this);
     box.setTextFormat(Qt::PlainText);
-    box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    box.addButton(tr("确定"), QMessageBox::AcceptRole);
     box.exec();
 }
 

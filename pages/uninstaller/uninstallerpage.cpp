@@ -60,7 +60,7 @@ UninstallerPage::UninstallerPage(QWidget *parent)
     m_ui->setupUi(this);
 
     m_ui->loadingWidget->setAnimation(QStringLiteral(":/anim/c/%1.png"), 23, 30);
-    m_ui->loadingWidget->setText(QStringLiteral("应用卸载操作中,请稍等片刻..."));
+    m_ui->loadingWidget->setText(tr("应用卸载操作中,请稍等片刻..."));
     m_ui->loadingWidget->hide();
 
     m_ui->stackedWidget->setCurrentIndex(1);
@@ -129,13 +129,13 @@ void UninstallerPage::setAppCount()
 {
     // The captions and the empty views follow the search.
     const int packages = visibleRows(m_ui->listWidgetPackages);
-    m_ui->btnSystemPackages->setText(QStringLiteral("所有程序 (%1)").arg(packages));
+    m_ui->btnSystemPackages->setText(tr("所有程序 (%1)").arg(packages));
     m_ui->emptySystem->setVisible(packages == 0);
     m_ui->listWidgetPackages->setVisible(packages != 0);
     m_ui->btnSystemPackages->hide();
 
     const int apps = visibleRows(m_ui->listWidgetSnapPackages);
-    m_ui->btnSnapPackages->setText(QStringLiteral("本机应用 (%1)").arg(apps));
+    m_ui->btnSnapPackages->setText(tr("本机应用 (%1)").arg(apps));
     m_ui->emptySnap->setVisible(apps == 0);
     m_ui->listWidgetSnapPackages->setVisible(apps != 0);
 
@@ -147,10 +147,10 @@ void UninstallerPage::updateUninstallButton()
     m_ui->btnUninstall->show();
     const int ticked = checkedRows(m_ui->listWidgetSnapPackages) + checkedRows(m_ui->listWidgetPackages);
     if (ticked == 0) {
-        m_ui->btnUninstall->setText(QStringLiteral("立即卸载"));
+        m_ui->btnUninstall->setText(tr("立即卸载"));
         m_ui->btnUninstall->setEnabled(false);
     } else {
-        m_ui->btnUninstall->setText(QStringLiteral("立即卸载 (%1)").arg(ticked));
+        m_ui->btnUninstall->setText(tr("立即卸载 (%1)").arg(ticked));
         m_ui->btnUninstall->setEnabled(true);
     }
 }
