@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The two commands of a fresh Debian 12 machine:
 #   make run    installs what is missing, builds and starts Tidvarn
 #   make test   installs what is missing, builds and runs the test suite

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick for start-up: an empty DTK main window of Tidvarn's size.
 // With --raster it renders its widgets without OpenGL, as Tidvarn does.
 #include <DApplication>

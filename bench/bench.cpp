@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints one table of measurements. Timings are medians of several warm runs.
 // Needs an X server and private buses: `make bench` runs it through
 // tests/run-test.sh.

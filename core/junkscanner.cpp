@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/junkscanner.h"
 
 #include "core/categoryroot.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/logging.h"
 
 // Debug lines stay off unless a rule switches them on.

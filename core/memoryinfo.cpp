@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/memoryinfo.h"
 
 #include "core/fileaccess.h"

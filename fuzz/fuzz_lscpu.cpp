@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lscpu's output as HostInfo reads the processor from it.
 #include "core/hostinfo.h"
 #include "fuzz/fuzzsupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "/proc/meminfo" as MemoryInfo::update() reads it.
 #include "core/memoryinfo.h"
 #include "fuzz/fuzzsupport.h"

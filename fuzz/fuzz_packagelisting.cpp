@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The package listings: the first byte picks dpkg, rpm or pacman, the rest
 // is the command's output.
 #include "core/packagecommands.h"

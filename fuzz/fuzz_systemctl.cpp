@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // systemctl's unit file listing and a unit's "cat", both from the same bytes.
 #include "core/servicetool.h"
 #include "fuzz/fuzzsupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stands in for libFuzzer where it is not built in: feeds every file named on
 // the command line, or found in a folder named there, to the target once, in
 // name order, so the seed corpora run as regression tests with any compiler.

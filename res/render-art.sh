@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Render the SVG artwork in res/art/ to the PNGs used by the application.
 # Outputs are paths relative to res/ and may go to imgs/, ball/ or resources/.
 # Re-run whenever a source changes:   res/render-art.sh

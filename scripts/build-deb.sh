@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from a clean copy of the sources, runs lintian on
 # it and checks that it installs and runs:
 #   scripts/build-deb.sh [BUILD_DIR]

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that every include points down the layers (docs/architecture.md):
 #   scripts/check-layers.sh [SOURCE_DIR]
 #   core 0 < widgets, res 1 < application services 2 < pages 3 < shell 4

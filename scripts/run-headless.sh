@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the program on a virtual display with a private session bus, keeps it
 # up for a few seconds and saves a screenshot of its main window.
 #   run-headless.sh BINARY OUTPUT.png [SECONDS]

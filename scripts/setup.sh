@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that building, running and testing need, and
 # only those that are missing. Uses sudo when not run as root. Packages named
 # as arguments are installed on top.

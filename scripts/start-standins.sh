@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts our stand-ins for the desktop's session services on the current
 # session bus, each only when nobody owns its name yet, so that a plain Debian
 # desktop or a headless run has applications to list: the app store's from

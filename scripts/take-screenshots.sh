@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Saves pictures of every page, driven on a fixture home under a virtual
 # display, into docs/screenshots/.  Run after a build: scripts/take-screenshots.sh
 set -euo pipefail

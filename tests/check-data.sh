@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the files that the package installs beside the program:
 #   tests/check-data.sh SOURCE_DIR
 # The launcher and autostart entries validate, start nothing once the program

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The layer check passes on the tree as it is and catches an include planted
 # up the layers, one row per kind of edge:
 #   tests/check-layers-test.sh SOURCE_DIR

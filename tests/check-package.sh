@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks a built Tidvarn Debian package:
 #   tests/check-package.sh [--install] tidvarn_VERSION_ARCH.deb
 # By default the package is unpacked into a scratch folder with dpkg-deb -x and

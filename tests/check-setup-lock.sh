@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that scripts/setup.sh waits for another apt run instead of failing:
 #   tests/check-setup-lock.sh [SECONDS]
 # Root only, and not part of the test suite: it takes the machine's real apt

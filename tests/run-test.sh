@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one test program in a sealed environment:
 #   run-test.sh [--display] [--session-bus] [--system-bus] [--fakebin] [--mount-ns] -- PROGRAM [ARGS...]
 # The test gets its own HOME, XDG folders and TMPDIR under a fresh temporary

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives the real main window through its pages on a fixture home and saves
 // a picture of each face: run by scripts/take-screenshots.sh, not by ctest.
 #include "app/application.h"

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs inside a private mount namespace: lays empty folders over the system
 # locations that a clean could reach, then runs the test.
 set -euo pipefail

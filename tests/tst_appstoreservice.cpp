@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The app store client against our stand-in daemon on a private session bus.
 #include "core/appstoreservice.h"
 #include "standinprocess.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Autostart entries the XDG way: the user's folder and the system folders
 // of $XDG_CONFIG_DIRS, the user's file winning, system entries switched off
 // and on again through a user file of the same name. Every folder here is

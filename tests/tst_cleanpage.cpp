@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Clean page end to end on a fixture home: real clicks on its buttons,
 // boxes and tree, its state machine, the result tree's arithmetic, and the
 // recorded figures against the bytes really gone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line, run as the real program against a fixture home: no
 // display, no session bus. The system junk folders it lists ("/var/log",
 // the package cache) are tmpfs folders of a private mount namespace

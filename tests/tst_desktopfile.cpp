@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Desktop entry files: reading name, icon and state, the main group
 // parser and writer, the on/off switch, copies and new program entries.
 // Rewrites must never lose the old entry and must keep UTF-8 text intact

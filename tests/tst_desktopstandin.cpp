@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop services stand-in, seen from the bus the way our client sees
 // it: plain messages, no client code, so that a fault in the client's
 // marshalling cannot hide one in the stand-in's.

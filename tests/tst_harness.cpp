@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks that run-test.sh seals a test off from the machine it runs on: a
 // private home, a private session and system bus, and the fake programs first
 // on PATH. Later tests rely on all of these.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on a screen scaled by 2: every picture it shows must come from
 // an image with twice the pixels, or Qt scales the 1x one up and it blurs.
 #include "app/application.h"

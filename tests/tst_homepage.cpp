@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cleanstatistics.h"
 #include "core/infocenter.h"
 #include "core/sizeformat.h"

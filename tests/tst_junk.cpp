@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The junk scan and clean on a fixture home and fixture system folders,
 // tried the way an attacker on the same machine would: mounts and links at
 // every level, swaps between the scan and the clean, odd names and deep

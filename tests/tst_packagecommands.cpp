@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The package tool: which manager is picked, how each manager's listing is
 // read, the exact removal commands (through the fake pkexec) and the cache
 // listings. dpkg, rpm and pacman are the fakes of tests/fakebin, fed from

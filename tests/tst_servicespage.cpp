@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The services page over the fake systemctl and pkexec: the background
 // listing, the empty view, and real clicks on the switches.
 #include "app/stylemanager.h"

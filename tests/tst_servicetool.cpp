@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The service tool against the fake systemctl of tests/fakebin: how listings
 // and unit files are read, the state answers, the exact change commands
 // (through the fake pkexec) and what a failing systemctl gives.

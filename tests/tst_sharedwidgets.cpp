@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/signalmapper.h"
 #include "app/stylemanager.h"
 #include "widgets/iconpushbutton.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speed ball on a 1920 × 1080 virtual screen, with its readers on
 // fixture files whose counters the test moves between ticks.
 #include "app/application.h"

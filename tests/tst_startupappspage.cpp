@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The startup apps page on a private configuration folder, with the add
 // dialog against our launcher stand-in and the start manager's signal.
 #include "app/stylemanager.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Memory, processor, board and disk facts, read from fixture files, fake
 // programs and a stand-in system information service on a private system bus.
 #include "core/diskinfo.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Uninstaller page against our app store stand-in, with real clicks.
 #include "app/stylemanager.h"
 #include "pages/uninstaller/uninstallerpage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "pages/home/speedball.h"
 
 #include "ui_speedball.h"

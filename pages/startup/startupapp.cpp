@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "pages/startup/startupapp.h"
 
 #include "ui_startupapp.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Generate Tidvarn's busy animations (two series of 24 frames, 150 x 150, transparent).
 
     c/0.png .. c/23.png   clean / scan: a green disc with a broom, a ring of comets

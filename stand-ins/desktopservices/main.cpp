@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tidvarn-desktop-standin: stands in, on the session bus, for the desktop
 // services that Tidvarn talks to, each switched on by its own option. See
 // README.md beside this file.

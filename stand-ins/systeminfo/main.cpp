@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tidvarn-systeminfo-standin: owns "com.deepin.system.SystemInfo" and serves
 // the read-only property "MemorySize" (D-Bus type "t", bytes) at
 // "/com/deepin/system/SystemInfo".
