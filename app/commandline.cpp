@@ -3,6 +3,7 @@
 
 #include "app/cleanstatistics.h"
 #include "app/identity.h"
+#include "app/translation.h"
 #include "core/junkcleaner.h"
 #include "core/junkscanner.h"
 #include "core/sizeformat.h"
@@ -206,6 +207,7 @@ bool CommandLine::isCommand(int argc, char **argv)
 int CommandLine::exec(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    Translation::install();
     app.setOrganizationName(QString::fromLatin1(Identity::organizationName));
     app.setApplicationName(QString::fromLatin1(Identity::applicationName));
     app.setApplicationVersion(QString::fromLatin1(Identity::version));

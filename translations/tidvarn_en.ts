@@ -197,20 +197,25 @@
 </source>
         <translation>Usage:
   tidvarn [autostart | show | other arguments]
-      open the window (autostart: start with it hidden); when already running, show the running program&apos;s window
+      open the window (autostart: hidden at first); when already running,
+      show the running program&apos;s window
   tidvarn clean --list
       list the junk categories: id and name on the Clean page
   tidvarn clean --preview [--json] [CATEGORY…]
       list every item a clean would remove (full path and size) and the total;
       --json prints one JSON document
   tidvarn clean --run [CATEGORY…]
-      clean these categories, print the size removed and every item left with its reason
+      clean these categories, print the size removed and every item left
+      with its reason
   tidvarn --help | --version
 
-Categories: cache, log, browser, trash; without any, cache and log, the ones the Clean page ticks by default.
-In paths, backslashes, bytes that are not UTF-8 and control characters are written as \\, \xNN and \u{NNNN}.
+Categories: cache, log, browser, trash; without any, cache and log (the ones
+the Clean page ticks by default).
+In paths, backslashes, bytes that are not UTF-8 and control characters are
+written as \\, \xNN and \u{NNNN}.
 
-Exit status: 0 success; 2 usage error (nothing removed); 3 some items could not be removed.
+Exit status: 0 success; 2 usage error (nothing removed); 3 some items could
+not be removed.
 </translation>
     </message>
     <message>
