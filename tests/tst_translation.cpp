@@ -126,6 +126,8 @@ private slots:
     void wantsEnglish();
     void everyTextHasAFinishedTranslation();
     void windowSpeaksEnglish();
+    void commandLineFollowsTheLocale_data();
+    void commandLineFollowsTheLocale();
 };
 
 void TestTranslation::wantsEnglish_data()
@@ -200,6 +202,40 @@ void TestTranslation::windowSpeaksEnglish()
         }
     }
     QVERIFY2(chinese.isEmpty(), qPrintable(chinese.join(QLatin1Char('\n'))));
+}
+
+void TestTranslation::commandLineFollowsTheLocale_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<bool>("english");
+    QTest::newRow("en_US") << QStringList{"LANG=en_US.UTF-8"} << true;
+    QTest::newRow("LANGUAGE=en under zh_CN") << QStringList{"LANG=zh_CN.UTF-8", "LANGUAGE=en"} << true;
+    QTest::newRow("zh_CN") << QStringList{"LANG=zh_CN.UTF-8"} << false;
+    QTest::newRow("de_DE") << QStringList{"LANG=de_DE.UTF-8"} << false;
+    QTest::newRow("C.UTF-8") << QStringList{"LANG=C.UTF-8"} << false;
+    QTest::newRow("LANGUAGE=en under C.UTF-8") << QStringList{"LC_ALL=C.UTF-8", "LANGUAGE=en"} << false;
+}
+
+// The program's own help and a usage error, as a user's shell would run it.
+void TestTranslation::commandLineFollowsTheLocale()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(bool, english);
+    QProcess program;
+    program.setEnvironment(environment);
+    program.start(QStringLiteral(TIDVARN_PROGRAM), {"--help"});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitCode(), 0);
+    const QString help = QString::fromUtf8(program.readAllStandardOutput());
+    QVERIFY2(help.startsWith(english ? QStringLiteral("Usage:") : QStringLiteral("用法：")), qPrintable(help));
+    QCOMPARE(hasChinese(help), !english);
+
+    program.start(QStringLiteral(TIDVARN_PROGRAM), {"clean", "--run", "no-such-category"});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitCode(), 2);
+    const QString error = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(error.contains(english ? QStringLiteral("unknown category") : QStringLiteral("未知的类别")),
+             qPrintable(error));
 }
 
 int main(int argc, char **argv)
