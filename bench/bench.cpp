@@ -148,7 +148,10 @@ public:
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            m_longest = qMax(m_longest, now - m_last);
+            if (now - m_last > m_longest) {
+                m_longest = now - m_last;
+                m_longestEnd = now;
+            }
             m_last = now;
         });
     }
@@ -162,6 +165,8 @@ public:
     double stopMs()
     {
         m_timer.stop();
+        QTextStream(stdout) << "  longest gap " << m_longest / 1000000 << " ms, ended " << m_longestEnd / 1000000
+                            << " ms after the start\n";
         return m_longest / 1e6;
     }
 
@@ -170,6 +175,7 @@ private:
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_longest = 0;
+    qint64 m_longestEnd = 0;
 };
 
 bool waitForState(CleanPage *page, int state, QElapsedTimer *clock = nullptr)
@@ -419,7 +425,8 @@ int main(int argc, char **argv)
     // `--start-up` measures only the start-up rows, `--clean` only the tree
     // and Clean page rows, for quick comparisons.
     const bool startUpOnly = app.arguments().contains(QStringLiteral("--start-up"));
-    const bool cleanOnly = app.arguments().contains(QStringLiteral("--clean"));
+    const bool pageOnly = app.arguments().contains(QStringLiteral("--page"));
+    const bool cleanOnly = pageOnly || app.arguments().contains(QStringLiteral("--clean"));
     const int idleSeconds = qEnvironmentVariableIntValue("TIDVARN_BENCH_IDLE_SECONDS") > 0
         ? qEnvironmentVariableIntValue("TIDVARN_BENCH_IDLE_SECONDS")
         : 60;
@@ -463,9 +470,11 @@ int main(int argc, char **argv)
         out << "Scanning and cleaning on the Clean page ...\n";
         out.flush();
         const QList<Row> pageRows = benchPageLatency(pageTree, cache);
-        benchMeasure(tree); // warm the cache
-        rows.push_back(benchMeasure(tree));
-        rows.push_back(benchClean(tree, cache));
+        if (!pageOnly) {
+            benchMeasure(tree); // warm the cache
+            rows.push_back(benchMeasure(tree));
+            rows.push_back(benchClean(tree, cache));
+        }
         for (const Row &row : pageRows)
             rows.push_back(row);
     }

@@ -16,7 +16,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -25,6 +27,8 @@ namespace {
 // Folders deeper than this many levels below the one in hand give up their
 // descriptor and are reopened through ".." on the way back.
 constexpr size_t openFolderWindow = 16;
+
+constexpr int helperNice = 10;
 
 std::atomic_bool eagerHandoff{false};
 std::atomic<quint64> handoffsTaken{0};
@@ -98,7 +102,16 @@ public:
         return false;
     }
     void release() { m_busy.fetch_sub(1); }
-    void start(std::function<void()> work) { m_pool->start(std::move(work)); }
+    void start(std::function<void()> work)
+    {
+        m_pool->start([work] {
+            // Helpers give way to the threads a user waits on, the window's
+            // first: a walk must not make it stutter.
+            thread_local const bool lowered = setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), helperNice) == 0;
+            Q_UNUSED(lowered)
+            work();
+        });
+    }
     int count() const { return m_count; }
 
 private:

@@ -701,15 +701,17 @@ void CleanPage::applyCleanResults(const CleanRun &run)
             }
             continue;
         }
-        QList<QTreeWidgetItem *> kept = category->takeChildren();
+        // A new list of what stays: erasing rows one by one from the taken
+        // list would move the rest each time, tens of thousands of times.
+        QList<QTreeWidgetItem *> kept;
         quint64 total = 0;
-        for (auto it = kept.begin(); it != kept.end();) {
-            if (removedRows.contains(*it)) {
-                delete *it;
-                it = kept.erase(it);
+        const QList<QTreeWidgetItem *> taken = category->takeChildren();
+        for (QTreeWidgetItem *row : taken) {
+            if (removedRows.contains(row)) {
+                delete row;
             } else {
-                total += sizeOf(*it, SizeRole);
-                ++it;
+                total += sizeOf(row, SizeRole);
+                kept.append(row);
             }
         }
         category->addChildren(kept);
