@@ -93,6 +93,7 @@ private slots:
     void longNamesAreElidedInTheMiddle();
     void namesLineUpWithOrWithoutIcon();
     void switchChangesOnlyHiddenAndKeepsTheList();
+    void switchThatCannotWriteKeepsItsState();
     void systemEntriesAreSwitchedThroughAUserFile();
     void deleteRemovesTheFileAndReloads();
     void drop_data();
@@ -292,6 +293,27 @@ void TestStartupAppsPage::switchChangesOnlyHiddenAndKeepsTheList()
     QTRY_COMPARE(list()->count(), 32);
     QVERIFY(!switched);
     QCOMPARE(scroll->value(), position);
+}
+
+// A folder that cannot be written: the switch does not claim a change that
+// did not happen.
+void TestStartupAppsPage::switchThatCannotWriteKeepsItsState()
+{
+    if (qEnvironmentVariableIsEmpty("TIDVARN_MOUNT_NS"))
+        QSKIP("needs a private mount namespace (root and unshare)");
+    copyFixture("editor.desktop");
+    createPage();
+    const QString path = m_autostart + "/editor.desktop";
+    const QByteArray original = readAll(path);
+    QCOMPARE(QProcess::execute("mount", {"--bind", m_autostart, m_autostart}), 0);
+    const auto unmount = qScopeGuard([this] { QProcess::execute("umount", {m_autostart}); });
+    QCOMPARE(QProcess::execute("mount", {"-o", "remount,bind,ro", m_autostart}), 0);
+
+    QCheckBox *toggle = rowSwitch(0);
+    QVERIFY(toggle->isChecked());
+    QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(toggle->width() / 2, toggle->height() / 2));
+    QVERIFY(toggle->isChecked());
+    QCOMPARE(readAll(path), original);
 }
 
 void TestStartupAppsPage::systemEntriesAreSwitchedThroughAUserFile()
