@@ -9,6 +9,7 @@
 #include "core/sizeformat.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -296,6 +297,11 @@ int CommandLine::run(const QStringList &arguments)
     }
     if (selection.isEmpty())
         selection = QVector<OptionType>(std::begin(defaultCategories), std::end(defaultCategories));
+
+    // Without HOME, Qt takes "/" as the home folder, and a relative HOME
+    // is taken from the working folder: neither is the user's.
+    if (!QDir::isAbsolutePath(qEnvironmentVariable("HOME")))
+        return usageError(tr("HOME 未设置或不是绝对路径"));
 
     if (parser.isSet(previewOption))
         return preview(selection, parser.isSet(jsonOption));

@@ -127,7 +127,8 @@ private slots:
     void leftEntriesGiveStatus3();
 
 private:
-    Result tidvarn(const QStringList &arguments);
+    // home: the HOME the program gets; by default the fixture's.
+    Result tidvarn(const QStringList &arguments, const QString &home = QString());
     QString home() const { return m_root->path() + QStringLiteral("/home"); }
     QString configHome() const { return m_root->path() + QStringLiteral("/config"); }
     QString settingsPath() const { return configHome() + QStringLiteral("/tarvoni/Korrimo/settings.ini"); }
@@ -142,12 +143,12 @@ private:
     QStringList m_mounts;
 };
 
-Result TestCommandLine::tidvarn(const QStringList &arguments)
+Result TestCommandLine::tidvarn(const QStringList &arguments, const QString &homeValue)
 {
     // No display and no session bus: with QT_QPA_PLATFORM=xcb, any window
     // system use would abort the program.
     QProcessEnvironment environment;
-    environment.insert(QStringLiteral("HOME"), home());
+    environment.insert(QStringLiteral("HOME"), homeValue.isNull() ? home() : homeValue);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome());
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_root->path() + QStringLiteral("/run"));
     environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
@@ -155,6 +156,8 @@ Result TestCommandLine::tidvarn(const QStringList &arguments)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     QProcess process;
     process.setProcessEnvironment(environment);
+    // A relative HOME would be taken from here: the fixture's parent.
+    process.setWorkingDirectory(m_root->path());
     process.start(QStringLiteral(TIDVARN_BINARY), arguments);
     Result result;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
@@ -295,26 +298,37 @@ void TestCommandLine::badUsageRemovesNothing_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("named");
+    QTest::addColumn<QString>("homeValue");
 
+    const QString fixtureHome;
     QTest::newRow("unknown id among good ones") << QStringList{"clean", "--run", "cache", "logs", "trash"}
-                                                << QStringLiteral("logs");
-    QTest::newRow("unknown option") << QStringList{"clean", "--run", "--force"} << QStringLiteral("force");
-    QTest::newRow("two modes") << QStringList{"clean", "--preview", "--run"} << QStringLiteral("--run");
-    QTest::newRow("no mode") << QStringList{"clean", "cache"} << QStringLiteral("--run");
-    QTest::newRow("--json without --preview") << QStringList{"clean", "--run", "--json"} << QStringLiteral("--json");
-    QTest::newRow("an id in another case") << QStringList{"clean", "--run", "Cache"} << QStringLiteral("Cache");
+                                                << QStringLiteral("logs") << fixtureHome;
+    QTest::newRow("unknown option") << QStringList{"clean", "--run", "--force"} << QStringLiteral("force") << fixtureHome;
+    QTest::newRow("two modes") << QStringList{"clean", "--preview", "--run"} << QStringLiteral("--run") << fixtureHome;
+    QTest::newRow("no mode") << QStringList{"clean", "cache"} << QStringLiteral("--run") << fixtureHome;
+    QTest::newRow("--json without --preview") << QStringList{"clean", "--run", "--json"} << QStringLiteral("--json")
+                                              << fixtureHome;
+    QTest::newRow("an id in another case") << QStringList{"clean", "--run", "Cache"} << QStringLiteral("Cache")
+                                           << fixtureHome;
+    // Qt would take "/" or a folder below the working folder as home.
+    // A preview: a fault here must not reach the machine's "/.cache".
+    QTest::newRow("HOME empty") << QStringList{"clean", "--preview", "browser", "trash"} << QStringLiteral("HOME")
+                                << QStringLiteral("");
+    QTest::newRow("HOME relative") << QStringList{"clean", "--run", "browser", "trash"} << QStringLiteral("HOME")
+                                   << QStringLiteral("home");
 }
 
 void TestCommandLine::badUsageRemovesNothing()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, named);
+    QFETCH(QString, homeValue);
     if (!systemFoldersShielded())
         QSKIP(noShield);
 
     buildJunk();
     const QSet<QByteArray> before = everything();
-    const Result result = tidvarn(arguments);
+    const Result result = tidvarn(arguments, homeValue);
     QCOMPARE(result.exitCode, 2);
     QVERIFY(result.out.isEmpty());
     QVERIFY2(QString::fromUtf8(result.err).contains(named), result.err.constData());

@@ -235,6 +235,10 @@ not be removed.
         <translation>--list takes no categories</translation>
     </message>
     <message>
+        <source>HOME 未设置或不是绝对路径</source>
+        <translation>HOME is not set or is not an absolute path</translation>
+    </message>
+    <message>
         <source>未知的类别：%1（可用：cache、log、browser、trash）</source>
         <translation>unknown category: %1 (available: cache, log, browser, trash)</translation>
     </message>
