@@ -168,6 +168,9 @@ void TestKeyboardFlow::scanCleanSwitchAndAddDialogByKeysAlone()
     QVERIFY(tabTo([&](QWidget *widget) { return widget == entrySwitch; }));
     press(Qt::Key_Space);
     QTRY_VERIFY(readAll(m_autostart + "/chat.desktop").contains("\nHidden=true"));
+    // The add button below the list comes after the list's rows.
+    press(Qt::Key_Tab);
+    QCOMPARE(focused(), m_window->startupPage()->findChild<QPushButton *>(QStringLiteral("btnAddStartupApp")));
 
     // The add dialog: Enter opens it, the search field takes the keyboard,
     // Esc closes it from the list as from the field.

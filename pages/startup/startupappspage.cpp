@@ -8,6 +8,7 @@
 #include "pages/startup/applistdialog.h"
 #include "pages/startup/startupapp.h"
 
+#include <QCheckBox>
 #include <QDBusConnection>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -111,6 +112,9 @@ void StartupAppsPage::loadApps()
         auto *item = new QListWidgetItem(list);
         item->setSizeHint(row->sizeHint());
         list->setItemWidget(item, row);
+        // Rows are made after the add button: Tab reaches it after them, as
+        // it is shown below them.
+        QWidget::setTabOrder(row->findChild<QCheckBox *>(QStringLiteral("checkStartup")), m_ui->btnAddStartupApp);
     }
     setAppCount();
     // A reload for a change elsewhere leaves the user where they were.
