@@ -402,7 +402,8 @@ void TestCommandLine::runRemovesWhatThePreviewListed()
     buildJunk();
     writeFile(settingsPath(), "[General]\nLastCleanSize=7\nLastCleanTime=100\nTotalCleanSize=1000\n");
 
-    const Result preview = tidvarn({"clean", "--preview", "--json", "log", "cache"});
+    const QStringList all = {"trash", "log", "browser", "cache"};
+    const Result preview = tidvarn(QStringList{"clean", "--preview", "--json"} + all);
     QCOMPARE(preview.exitCode, 0);
     const QJsonDocument document = QJsonDocument::fromJson(preview.out);
     const qint64 total = document.object().value(QLatin1String("totalBytes")).toVariant().toLongLong();
@@ -419,17 +420,15 @@ void TestCommandLine::runRemovesWhatThePreviewListed()
     }
 
     const qint64 start = QDateTime::currentSecsSinceEpoch();
-    const Result result = tidvarn({"clean", "--run", "cache", "log"});
+    const Result result = tidvarn(QStringList{"clean", "--run"} + all);
     const qint64 end = QDateTime::currentSecsSinceEpoch();
     QVERIFY2(result.exitCode == 0, result.out + result.err);
     QVERIFY2(result.out.contains(QStringLiteral("(%1 bytes)").arg(total).toUtf8()), result.out.constData());
 
     // Exactly the previewed entries are gone, with all they held.
     QCOMPARE(everything(), expectedLeft);
-    const QString cache = home() + QStringLiteral("/.cache");
-    QVERIFY(QFile::exists(cache + QStringLiteral("/.keep")));
-    QVERIFY(QFile::exists(cache + QStringLiteral("/uosbrowser/Cache/data_1")));
-    QVERIFY(QFile::exists(home() + QStringLiteral("/.local/share/Trash/files/old.txt")));
+    QVERIFY(QFile::exists(home() + QStringLiteral("/.cache/.keep")));
+    QVERIFY(QFile::exists(home() + QStringLiteral("/Documents/keep.txt")));
 
     // Recorded as the Clean page records a clean.
     QSettings settings(settingsPath(), QSettings::IniFormat);
