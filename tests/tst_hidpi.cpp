@@ -3,11 +3,16 @@
 // an image with twice the pixels, or Qt scales the 1x one up and it blurs.
 #include "app/application.h"
 #include "app/mainwindow.h"
+#include "app/stylemanager.h"
 #include "pages/home/speedball.h"
 #include "widgets/hidpipixmap.h"
 
 // DApplication redefines qApp, which QtTest's headers use.
 DWIDGET_USE_NAMESPACE
+
+#include <DGuiApplicationHelper>
+
+DGUI_USE_NAMESPACE
 
 #include <QAbstractButton>
 #include <QDirIterator>
@@ -24,6 +29,7 @@ private slots:
     void doubleSizePath();
     void loadTakesTheDoubleSizeImage();
     void loadFallsBackToTheOnlyImage();
+    void windowAndSpeedBallShowNoScaledUpPicture_data();
     void windowAndSpeedBallShowNoScaledUpPicture();
 };
 
@@ -89,8 +95,20 @@ void TestHiDpi::loadFallsBackToTheOnlyImage()
 // Labels with a picture set by code and buttons with an icon, on every page
 // and on the speed ball. Pictures of the style sheet pick their @2x file by
 // themselves (the first test makes sure there is one).
+void TestHiDpi::windowAndSpeedBallShowNoScaledUpPicture_data()
+{
+    QTest::addColumn<int>("theme");
+    QTest::newRow("light") << int(DGuiApplicationHelper::LightType);
+    QTest::newRow("dark") << int(DGuiApplicationHelper::DarkType);
+}
+
+// The dark theme has pictures of its own (the speed ball's among them).
 void TestHiDpi::windowAndSpeedBallShowNoScaledUpPicture()
 {
+    QFETCH(int, theme);
+    DGuiApplicationHelper::instance()->setPaletteType(DGuiApplicationHelper::ColorType(theme));
+    QCOMPARE(StyleManager::instance()->theme(),
+             theme == DGuiApplicationHelper::DarkType ? StyleManager::Dark : StyleManager::Light);
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
