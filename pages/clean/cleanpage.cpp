@@ -17,7 +17,9 @@
 #include <QThread>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace {
 
@@ -26,6 +28,38 @@ const std::array<const char *, 4> categoryLabels = {QT_TRANSLATE_NOOP("CleanPage
                                                     QT_TRANSLATE_NOOP("CleanPage", "浏览器缓存"),
                                                     QT_TRANSLATE_NOOP("CleanPage", "回收站")};
 const char *const defaultTitle = QT_TRANSLATE_NOOP("CleanPage", "常清理,让电脑更顺畅");
+
+// What each state shows. The busy view, when a state has one, stands over the
+// overview; the header keeps its face where a state names no picture; the
+// style sheet picks the scan button's face by its object name. Outside the
+// scanned state the boxes choose what the next scan lists.
+struct StateFace {
+    CleanPage::State state;
+    const char *busyText;
+    const char *headerImage;
+    const char *scanIcon;
+    const char *scanText;
+    const char *scanName;
+    bool scanEnabled;
+    bool stopShown;
+    bool reportHidden;
+    bool resultsHidden;
+    bool doneShown;
+    bool boxesFree;
+};
+const StateFace stateFaces[] = {
+    // state, busy text, header, scan icon, scan text, scan name, enabled, stop, report hidden, results hidden, done, boxes free
+    {CleanPage::Ready, nullptr, "clean-0", "btn-scan", QT_TRANSLATE_NOOP("CleanPage", "开始扫描"), "scanAction", true,
+     false, true, true, false, true},
+    {CleanPage::Scanning, QT_TRANSLATE_NOOP("CleanPage", "正在扫描中,请稍等片刻..."), "clean-0", nullptr,
+     QT_TRANSLATE_NOOP("CleanPage", "扫描中..."), "scanAction", false, true, true, true, false, false},
+    {CleanPage::Scanned, nullptr, nullptr, "btn-clean", QT_TRANSLATE_NOOP("CleanPage", "开始清理"), "scanAction", true,
+     false, false, false, false, false},
+    {CleanPage::Cleaning, QT_TRANSLATE_NOOP("CleanPage", "正在清理中,请稍等片刻..."), "clean-1", nullptr,
+     QT_TRANSLATE_NOOP("CleanPage", "清理中..."), "cleanAction", false, true, true, false, false, false},
+    {CleanPage::Cleaned, nullptr, nullptr, "btn-scan", QT_TRANSLATE_NOOP("CleanPage", "重新扫描"), "scanAction", true,
+     false, false, false, true, true},
+};
 
 // The tree grows by at most this many rows, and this long, per turn of the
 // event loop.
@@ -168,117 +202,74 @@ void CleanPage::setHeader(const QString &title, const QString &subtitle, const Q
     m_ui->SubTitle->setVisible(!subtitle.isEmpty());
 }
 
-void CleanPage::setState(int state)
+void CleanPage::setState(State state)
 {
-    if (state == m_state)
+    const auto face = std::find_if(std::begin(stateFaces), std::end(stateFaces),
+                                   [state](const StateFace &candidate) { return candidate.state == state; });
+    if (state == m_state || face == std::end(stateFaces))
         return;
-    const int oldState = m_state;
-    QPushButton *scan = m_ui->scanAction;
-    QPushButton *cancel = m_ui->cancelAction;
-    auto setIcon = [](QPushButton *button, const QString &name) {
-        button->setIcon(QIcon(QStringLiteral(":/imgs/%1.png").arg(name)));
-        button->setIconSize(QSize(18, 18));
-    };
-    auto hideResults = [this] {
-        for (const OptionRow &row : qAsConst(m_options)) {
-            row.description->hide();
+    const State oldState = m_state;
+
+    const bool busy = face->busyText != nullptr;
+    if (busy) {
+        m_ui->loadingWidget->setText(tr(face->busyText));
+        // The busy view lives on the overview, wherever the job started.
+        m_ui->stackedWidget->setCurrentIndex(0);
+    }
+    m_ui->loadingWidget->setVisible(busy);
+    m_ui->optionGroup->setVisible(!busy);
+    if (face->reportHidden)
+        m_ui->lblCleanReport->hide();
+    if (face->headerImage)
+        setHeader(tr(defaultTitle), QString(), QLatin1String(face->headerImage));
+
+    for (const OptionRow &row : qAsConst(m_options)) {
+        if (face->resultsHidden || face->doneShown)
             row.arrow->hide();
+        if (face->resultsHidden)
+            row.description->hide();
+        if (face->doneShown && row.checkBox->isChecked()) {
+            row.description->setText(QStringLiteral("<font style=color:#27D086;>%1</font>").arg(tr("清理完成")));
+            row.description->show();
         }
-    };
-    auto showBusy = [this](bool busy, const QString &text) {
-        if (busy) {
-            m_ui->loadingWidget->setText(text);
-            // The busy view lives on the overview, wherever the job started.
-            m_ui->stackedWidget->setCurrentIndex(0);
-            m_ui->lblCleanReport->hide();
-        }
-        m_ui->loadingWidget->setVisible(busy);
-        m_ui->optionGroup->setVisible(!busy);
-    };
-    // Outside the scanned state the boxes choose what the next scan lists.
-    auto freeOptionBoxes = [this] {
-        for (const OptionRow &row : qAsConst(m_options)) {
+        if (face->boxesFree) {
             row.checkBox->setTristate(false);
             row.checkBox->setEnabled(true);
         }
-    };
-    auto setCancelButton = [cancel] {
-        cancel->setIcon(QIcon());
-        cancel->setIconSize(QSize(0, 0));
-        cancel->setEnabled(true);
-        cancel->setText(tr("停止"));
-        cancel->setObjectName(QStringLiteral("cancelAction"));
-        cancel->show();
-    };
-
-    switch (state) {
-    case Ready:
-        showBusy(false, {});
-        hideResults();
-        freeOptionBoxes();
-        m_ui->lblCleanReport->hide();
-        if (oldState == Initial) {
-            m_options[OptionCache].checkBox->setChecked(true);
-            m_options[OptionLog].checkBox->setChecked(true);
-            m_options[OptionBrowser].checkBox->setChecked(false);
-            m_options[OptionRecycleBin].checkBox->setChecked(false);
-        }
-        setHeader(tr(defaultTitle), QString(), QStringLiteral("clean-0"));
-        setIcon(scan, QStringLiteral("btn-scan"));
-        scan->setEnabled(true);
-        scan->setText(tr("开始扫描"));
-        scan->setObjectName(QStringLiteral("scanAction"));
-        cancel->hide();
-        break;
-    case Scanning:
-        showBusy(true, tr("正在扫描中,请稍等片刻..."));
-        hideResults();
-        setHeader(tr(defaultTitle), QString(), QStringLiteral("clean-0"));
-        scan->setEnabled(false);
-        scan->setIconSize(QSize(0, 0));
-        scan->setText(tr("扫描中..."));
-        scan->setObjectName(QStringLiteral("scanAction"));
-        setCancelButton();
-        break;
-    case Scanned:
-        showBusy(false, {});
-        setIcon(scan, QStringLiteral("btn-clean"));
-        scan->setEnabled(true);
-        scan->setText(tr("开始清理"));
-        scan->setObjectName(QStringLiteral("scanAction"));
-        cancel->hide();
-        break;
-    case Cleaning:
-        showBusy(true, tr("正在清理中,请稍等片刻..."));
-        setHeader(tr(defaultTitle), QString(), QStringLiteral("clean-1"));
-        scan->setEnabled(false);
-        scan->setIconSize(QSize(0, 0));
-        scan->setText(tr("清理中..."));
-        scan->setObjectName(QStringLiteral("cleanAction"));
-        setCancelButton();
-        break;
-    case Cleaned:
-        showBusy(false, {});
-        for (const OptionRow &row : qAsConst(m_options)) {
-            if (row.checkBox->isChecked()) {
-                row.description->setText(QStringLiteral("<font style=color:#27D086;>%1</font>").arg(tr("清理完成")));
-                row.description->show();
-            }
-            row.arrow->hide();
-        }
-        freeOptionBoxes();
-        setIcon(scan, QStringLiteral("btn-scan"));
-        scan->setEnabled(true);
-        scan->setText(tr("重新扫描"));
-        scan->setObjectName(QStringLiteral("scanAction"));
-        cancel->hide();
-        break;
-    default:
-        return;
     }
+    // The page's first face ticks the categories a scan lists by default.
+    if (state == Ready && oldState == Initial) {
+        m_options[OptionCache].checkBox->setChecked(true);
+        m_options[OptionLog].checkBox->setChecked(true);
+        m_options[OptionBrowser].checkBox->setChecked(false);
+        m_options[OptionRecycleBin].checkBox->setChecked(false);
+    }
+
+    QPushButton *scan = m_ui->scanAction;
+    if (face->scanIcon) {
+        scan->setIcon(QIcon(QStringLiteral(":/imgs/%1.png").arg(QLatin1String(face->scanIcon))));
+        scan->setIconSize(QSize(18, 18));
+    } else {
+        scan->setIconSize(QSize(0, 0));
+    }
+    scan->setEnabled(face->scanEnabled);
+    scan->setText(tr(face->scanText));
+    scan->setObjectName(QLatin1String(face->scanName));
     scan->show();
-    // The style sheet tells the button's faces apart by object name.
-    for (QPushButton *button : {scan, cancel}) {
+
+    QPushButton *stop = m_ui->cancelAction;
+    if (face->stopShown) {
+        stop->setIcon(QIcon());
+        stop->setIconSize(QSize(0, 0));
+        stop->setEnabled(true);
+        stop->setText(tr("停止"));
+        stop->setObjectName(QStringLiteral("cancelAction"));
+        stop->show();
+    } else {
+        stop->hide();
+    }
+    // The style sheet tells the buttons' faces apart by object name.
+    for (QPushButton *button : {scan, stop}) {
         button->style()->unpolish(button);
         button->style()->polish(button);
     }

@@ -87,7 +87,7 @@ private:
     };
 
     void setHeader(const QString &title, const QString &subtitle, const QString &image);
-    void setState(int state);
+    void setState(State state);
     void refreshSummary();
     void startScan();
     void startClean();
@@ -107,7 +107,7 @@ private:
 
     std::unique_ptr<Ui::CleanPage> m_ui;
     QList<OptionRow> m_options;
-    int m_state = Initial;
+    State m_state = Initial;
     QFuture<void> m_future;
     int m_dataVersion = 0;
     // Bumped by every scan: the tree and m_entries belong to one scan.
