@@ -73,29 +73,15 @@ CategoryRoot::CategoryRoot(JunkRoot root)
         if (part == "..")
             errno = ELOOP;
         NodeInfo entry;
-        bool leadsHome = false;
         if (next < 0 && last && (errno == ENOTDIR || errno == ELOOP) && NodeInfo::read(fd, part.constData(), &entry)
             && entry.isLink()) {
-            // The root itself may be a link, as long as it does not lead to
-            // the user's own files.
+            // The root itself may be a link; where it leads is checked below.
             next = openat(fd, part.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            NodeInfo target;
-            if (next >= 0 && NodeInfo::read(next, "", &target)
-                && homeAndItsHolders().count({target.device, target.inode}) > 0) {
-                leadsHome = true;
-                close(next);
-                next = -1;
-                errno = ELOOP;
-            }
         }
         if (next < 0) {
             if (errno == ENOTDIR || errno == ELOOP) {
-                if (leadsHome)
-                    qWarning().noquote() << "Not using" << shown
-                                         << "- it is a link to the home folder or to a folder that holds it";
-                else
-                    qWarning().noquote() << "Not using" << shown << "- the way to it is not a plain folder at"
-                                         << QFile::decodeName(part);
+                qWarning().noquote() << "Not using" << shown << "- the way to it is not a plain folder at"
+                                     << QFile::decodeName(part);
                 m_refusal = JunkObstacle::UnsafeRoot;
             } else if (errno != ENOENT && errno != EACCES) {
                 qWarning().noquote() << "Cannot open" << shown << "-" << strerror(errno);
@@ -106,7 +92,10 @@ CategoryRoot::CategoryRoot(JunkRoot root)
         close(fd);
         fd = next;
     }
-    if (!NodeInfo::read(fd, "", &m_info)) {
+    // Whether reached through a link or by a mount laid over it, the root
+    // must not be the user's own files.
+    if (!NodeInfo::read(fd, "", &m_info) || homeAndItsHolders().count({m_info.device, m_info.inode}) > 0) {
+        qWarning().noquote() << "Not using" << shown << "- it is the home folder or a folder that holds it";
         close(fd);
         m_refusal = JunkObstacle::UnsafeRoot;
         return;

@@ -7,8 +7,9 @@
 // A junk category's root folder ("~/.cache", "/var/log" ...), opened as a
 // descriptor from a trusted start (the home folder, or "/" for system
 // folders) one component at a time without following a link. Only the root
-// folder itself may be a link, and only to a folder that is neither the home
-// folder nor one that holds it. Scan and clean open roots this way; the
+// folder itself may be a link, and the root folder, however reached (a link,
+// a mount laid over it), must be neither the home folder nor one that holds
+// it. Scan and clean open roots this way; the
 // clean then compares the folder with the one the scan pinned.
 class CategoryRoot
 {

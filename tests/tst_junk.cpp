@@ -133,6 +133,7 @@ enum class Attack {
     TrashFilesBindMount,
     TrashInfoBindMount,
     CacheLinksHome,
+    CacheIsHomeBindMount,
     BrowserThroughCacheLinkingHome,
     CacheLinksAncestor,
     LinkToSlashInCache,
@@ -360,6 +361,8 @@ void TestJunk::attackLeavesEverythingElse_data()
         << QStringList{"files"} << QStringList{"info"} << qint64(60) << QStringList{"files"} << QStringList{"info"};
     row("~/.cache links to the home folder", Attack::CacheLinksHome, OptionCache, false)
         << QStringList() << QStringList() << qint64(0) << QStringList() << QStringList{"Documents", "uosbrowser"};
+    row("~/.cache is a bind mount of the home folder", Attack::CacheIsHomeBindMount, OptionCache, true)
+        << QStringList() << QStringList() << qint64(0) << QStringList() << QStringList{"Documents"};
     row("~/.cache/uosbrowser when ~/.cache links home", Attack::BrowserThroughCacheLinkingHome, OptionBrowser, false)
         << QStringList() << QStringList{"uosbrowser"} << qint64(0) << QStringList() << QStringList{"uosbrowser"};
     row("~/.cache links to a folder holding home", Attack::CacheLinksAncestor, OptionCache, false)
@@ -403,6 +406,9 @@ void TestJunk::arrange(Attack attack)
     case Attack::BrowserThroughCacheLinkingHome:
         m_precious << PreciousTree(m_home + "/uosbrowser");
         link(m_home, m_cache);
+        break;
+    case Attack::CacheIsHomeBindMount:
+        bindAt(m_home, m_cache);
         break;
     case Attack::CacheLinksAncestor:
         link(testRoot, m_cache);
