@@ -68,6 +68,7 @@ private slots:
     void unremovableEntriesStandApart();
     void namesShowAsTheyAre();
     void rowsShowTheirFullPathAsToolTip();
+    void spaceTicksTheCurrentTreeRow();
     void trashOnlyScan();
     void sizesAbove4GiBDoNotWrap();
     void stoppedScanResultsAreDropped();
@@ -442,6 +443,37 @@ void TestCleanPage::rowsShowTheirFullPathAsToolTip()
     }
     const QString trashRoot = m_home + "/.local/share/Trash/";
     QCOMPARE(toolTipShownFor(tree()->topLevelItem(1)->child(0)), trashRoot + "files\n" + trashRoot + "info");
+}
+
+void TestCleanPage::spaceTicksTheCurrentTreeRow()
+{
+    writeFile(m_home + "/.cache/a/data", QByteArray(100, 'a'));
+    writeFile(m_home + "/.cache/b/data", QByteArray(200, 'b'));
+    chooseCategories(true, false, false, false);
+    scan();
+    QTest::mouseClick(find<QPushButton>("c_arrow"), Qt::LeftButton);
+    m_page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_page));
+    tree()->setFocus(Qt::TabFocusReason);
+    QVERIFY(tree()->hasFocus());
+
+    QTreeWidgetItem *cache = tree()->topLevelItem(0);
+    QTest::keyClick(tree(), Qt::Key_Home);
+    QCOMPARE(tree()->currentItem(), cache);
+    QTest::keyClick(tree(), Qt::Key_Down);
+    QTreeWidgetItem *first = tree()->currentItem();
+    QCOMPARE(first->parent(), cache);
+    QTest::keyClick(tree(), Qt::Key_Space);
+    QCOMPARE(first->checkState(0), Qt::Unchecked);
+    QCOMPARE(cache->checkState(0), Qt::PartiallyChecked);
+    const QString left = first->text(0) == QLatin1String("a") ? QStringLiteral("200 Byte") : QStringLiteral("100 Byte");
+    QCOMPARE(selectedSizeText(0), left);
+
+    QTest::keyClick(tree(), Qt::Key_Up);
+    QTest::keyClick(tree(), Qt::Key_Space);
+    QCOMPARE(cache->checkState(0), Qt::Checked);
+    QCOMPARE(first->checkState(0), Qt::Checked);
+    QCOMPARE(selectedSizeText(0), QStringLiteral("300 Byte"));
 }
 
 void TestCleanPage::trashOnlyScan()

@@ -102,6 +102,7 @@ private slots:
     void pressingWithNothingTickedDoesNothing();
     void absentDaemonShowsTheEmptyView();
     void namesLineUpAndLongOnesTellTheWholeName();
+    void keysMoveThroughTheListAndSpaceTicks();
 
 private:
     void createPage();
@@ -379,6 +380,25 @@ void TestUninstallerPage::namesLineUpAndLongOnesTellTheWholeName()
     const QString longName = rows["longname"]->data(UninstallerPage::AppInfoRole).value<InstalledAppInfo>().displayName;
     QVERIFY(apps()->fontMetrics().horizontalAdvance(longName) > apps()->viewport()->width());
     QCOMPARE(rows["longname"]->toolTip(), longName);
+}
+
+void TestUninstallerPage::keysMoveThroughTheListAndSpaceTicks()
+{
+    QPushButton *uninstall = button("btnUninstall");
+    QApplication::setActiveWindow(m_page);
+    QVERIFY(QTest::qWaitForWindowActive(m_page));
+    apps()->setFocus(Qt::TabFocusReason);
+    QVERIFY(apps()->hasFocus());
+    QTest::keyClick(apps(), Qt::Key_Home);
+    QTest::keyClick(apps(), Qt::Key_Down);
+    QCOMPARE(apps()->currentRow(), 1);
+    QTest::keyClick(apps(), Qt::Key_Space);
+    QCOMPARE(apps()->item(1)->checkState(), Qt::Checked);
+    QCOMPARE(apps()->item(0)->checkState(), Qt::Unchecked);
+    QCOMPARE(uninstall->text(), QStringLiteral("立即卸载 (1)"));
+    QTest::keyClick(apps(), Qt::Key_Space);
+    QCOMPARE(apps()->item(1)->checkState(), Qt::Unchecked);
+    QCOMPARE(uninstall->text(), QStringLiteral("立即卸载"));
 }
 
 int main(int argc, char **argv)

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QThread>
@@ -134,6 +135,7 @@ CleanPage::CleanPage(QWidget *parent)
     , m_ui(std::make_unique<Ui::CleanPage>())
 {
     m_ui->setupUi(this);
+    m_ui->resultTreeWidget->installEventFilter(this);
 
     for (QWidget *container : {m_ui->cOption, m_ui->lOption, m_ui->bOption, m_ui->rbOption}) {
         OptionRow row;
@@ -580,6 +582,22 @@ void CleanPage::on_resultTreeWidget_itemClicked(QTreeWidgetItem *item, int colum
     if (QTreeWidgetItem *parent = item->parent())
         updateCategoryFromChildren(parent);
     refreshSummary();
+}
+
+// Space ticks the current row as a click on its box does, so that the
+// category and the sizes follow the keyboard too.
+bool CleanPage::eventFilter(QObject *watched, QEvent *event)
+{
+    QTreeWidget *tree = m_ui->resultTreeWidget;
+    if (watched != tree || event->type() != QEvent::KeyPress
+        || static_cast<QKeyEvent *>(event)->key() != Qt::Key_Space)
+        return QWidget::eventFilter(watched, event);
+    QTreeWidgetItem *item = tree->currentItem();
+    if (item && isCheckable(item)) {
+        item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        on_resultTreeWidget_itemClicked(item, 0);
+    }
+    return true;
 }
 
 void CleanPage::onOptionToggled(int type)

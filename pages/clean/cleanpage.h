@@ -43,6 +43,9 @@ public:
 
     int state() const { return m_state; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     void optionScanResult(int dataVersion, OptionType type, JunkEntryList dataList);
     void cleanFinish(int dataVersion, JunkCleanReport report);
