@@ -133,6 +133,13 @@ bool takePages(MainWindow &window, const QString &folder, const QString &home, c
     window.menuPage()->selectItem(3);
     QTest::qWait(500);
     ok = save(&window, folder, QStringLiteral("startup")) && ok;
+    // What a keyboard user sees: the focus ring on the first entry's switch.
+    if (auto *entrySwitch = window.findChild<QCheckBox *>(QStringLiteral("checkStartup"))) {
+        QApplication::setActiveWindow(&window);
+        entrySwitch->setFocus(Qt::TabFocusReason);
+        ok = save(&window, folder, QStringLiteral("startup-keyboard")) && ok;
+        entrySwitch->clearFocus();
+    }
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnAddStartupApp")), Qt::LeftButton);
     QTest::qWait(500);
     if (auto *dialog = window.findChild<QDialog *>(QStringLiteral("AppListDialog"))) {

@@ -441,6 +441,8 @@ void TestCleanPage::rowsShowTheirFullPathAsToolTip()
         QTreeWidgetItem *row = cache->child(i);
         QCOMPARE(toolTipShownFor(row), m_home + "/.cache/" + row->text(0));
     }
+    // The tool tip has what an elided name leaves out.
+    QCOMPARE(tree()->textElideMode(), Qt::ElideMiddle);
     const QString trashRoot = m_home + "/.local/share/Trash/";
     QCOMPARE(toolTipShownFor(tree()->topLevelItem(1)->child(0)), trashRoot + "files\n" + trashRoot + "info");
 }
