@@ -22,6 +22,7 @@ DWIDGET_USE_NAMESPACE
 #include <QStandardPaths>
 #include <QDir>
 #include <QPainter>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -128,6 +129,12 @@ bool takePages(MainWindow &window, const QString &folder, const QString &home, c
 
     window.menuPage()->selectItem(2);
     ok = save(&window, folder, QStringLiteral("uninstaller")) && ok;
+    // A search without a match: the empty view, and the tab counts none.
+    if (auto *search = window.findChild<QLineEdit *>(QStringLiteral("txtPackageSearch"))) {
+        search->setText(QStringLiteral("zzz"));
+        ok = save(&window, folder, QStringLiteral("uninstaller-no-match")) && ok;
+        search->clear();
+    }
 
     makeAutostartEntries();
     window.menuPage()->selectItem(3);
