@@ -6,17 +6,19 @@
 #include <QDebug>
 #include <QFile>
 #include <QThread>
-#include <QThreadPool>
 
 #include <cerrno>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <sys/resource.h>
+#include <thread>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -27,8 +29,6 @@ namespace {
 // Folders deeper than this many levels below the one in hand give up their
 // descriptor and are reopened through ".." on the way back.
 constexpr size_t openFolderWindow = 16;
-
-constexpr int helperNice = 10;
 
 std::atomic_bool eagerHandoff{false};
 std::atomic<quint64> handoffsTaken{0};
@@ -80,9 +80,10 @@ struct FolderAccess {
     }
 };
 
-// The helper threads, shared by every walk of the process. A walk hands
-// work over only when a helper is free, so nothing waits in a queue for
-// long and the open descriptors stay bounded.
+// The helper threads, shared by every walk of the process: started when
+// first needed, then kept. A walk hands work over only when a helper is
+// free, so nothing waits in the queue for long and the open descriptors stay
+// bounded.
 class Helpers
 {
 public:
@@ -102,29 +103,45 @@ public:
         return false;
     }
     void release() { m_busy.fetch_sub(1); }
+    // Runs work on a helper; only after a successful reserve().
     void start(std::function<void()> work)
     {
-        m_pool->start([work] {
-            // Helpers give way to the threads a user waits on, the window's
-            // first: a walk must not make it stutter.
-            thread_local const bool lowered = setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), helperNice) == 0;
-            Q_UNUSED(lowered)
-            work();
-        });
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.push_back(std::move(work));
+        if (m_started < m_count) {
+            std::thread(&Helpers::serve, this).detach();
+            ++m_started;
+        }
+        m_ready.notify_one();
     }
     int count() const { return m_count; }
 
 private:
-    Helpers()
-        : m_count(qMax(2, QThread::idealThreadCount()) - 1)
-        , m_pool(new QThreadPool)
+    Helpers() : m_count(qMax(2, QThread::idealThreadCount()) - 1) {}
+
+    void serve()
     {
-        m_pool->setMaxThreadCount(m_count);
-        m_pool->setExpiryTimeout(5000);
+        // Helpers are batch work: a thread that wakes up, the window's
+        // first, does not wait for them to use up their time slice. (A lower
+        // priority instead would starve the helper that a walk waits for.)
+        const sched_param batch{};
+        sched_setscheduler(pid_t(syscall(SYS_gettid)), SCHED_BATCH, &batch);
+        for (;;) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_ready.wait(lock, [this] { return !m_queue.empty(); });
+            const std::function<void()> work = std::move(m_queue.front());
+            m_queue.pop_front();
+            lock.unlock();
+            work();
+        }
     }
+
     const int m_count;
-    QThreadPool *const m_pool;
     std::atomic_int m_busy{0};
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<std::function<void()>> m_queue;
+    int m_started = 0;
 };
 
 // One entry of a folder handed to a helper.
