@@ -31,9 +31,10 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure
 
-# Timings against reference tools; prints one table.
+# Timings against reference tools; prints one table. As root the private
+# mount namespace gives the clean rows a tmpfs of their own.
 bench: build
-	tests/run-test.sh --display --session-bus --system-bus -- $(abspath $(BUILD_DIR))/bench/tidvarn-bench
+	tests/run-test.sh --display --session-bus --system-bus --mount-ns -- $(abspath $(BUILD_DIR))/bench/tidvarn-bench
 
 # Fuzzing with clang's libFuzzer, in a build folder of its own: every parser
 # target runs FUZZ_SECONDS on build-fuzz/corpus/<name>, a working copy that

@@ -36,34 +36,19 @@ DWIDGET_USE_NAMESPACE
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <X11/Xlib.h>
 
 namespace {
 
-constexpr int runs = 7;
-
-double medianMs(const std::function<void()> &work, const std::function<void()> &prepare = {})
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        if (prepare)
-            prepare();
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-// About 200,000 small files in 2,000 directories, 20 top folders of 100.
-void makeTree(const QString &root)
+// Small files, 10,000 per top folder: 100 folders of 100 files each. 20
+// top folders make 200,000 files in 2,000 folders.
+void makeTree(const QString &root, int tops = 20)
 {
     const QByteArray content(100, 'x');
-    for (int top = 0; top < 20; ++top) {
+    for (int top = 0; top < tops; ++top) {
         for (int dir = 0; dir < 100; ++dir) {
             const QString path = QStringLiteral("%1/t%2/d%3").arg(root).arg(top).arg(dir);
             QDir().mkpath(path);
@@ -77,65 +62,222 @@ void makeTree(const QString &root)
 }
 
 struct Row {
+    Row(const QString &name, double ours, double reference, const QString &referenceName, const QString &unit)
+        : name(name), ours(ours), reference(reference), referenceName(referenceName), unit(unit)
+    {
+    }
     QString name;
     double ours;
     double reference; // 0 when there is nothing to compare with
     QString referenceName;
     QString unit;
+    // Paired rows: the median of the pairs' ratios and their range.
+    double ratio = 0;
+    QString spread;
 };
-
-// The measure a scan makes of one entry: every file below it, links as
-// links, hidden files included.
-Row benchMeasure(const QString &tree)
-{
-    const QFileInfo info(tree);
-    const int folder = open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const QByteArray name = QFile::encodeName(info.fileName());
-    quint64 ours = 0;
-    const double oursMs = medianMs([&] { ours = FileTreeWalker::measure(folder, name).bytes; });
-    close(folder);
-    QByteArray duOutput;
-    const double duMs = medianMs([&] {
-        QProcess du;
-        du.start(QStringLiteral("du"), {QStringLiteral("-sb"), tree});
-        du.waitForFinished(-1);
-        duOutput = du.readAllStandardOutput();
-    });
-    QTextStream(stdout) << "measure = " << ours << " bytes; du -sb: " << duOutput.split('\t').value(0)
-                        << " (du also counts folders)\n";
-    return {QStringLiteral("measure of one entry, 200k files / 2k dirs"), oursMs, duMs, QStringLiteral("du -sb"),
-            QStringLiteral("ms")};
-}
 
 bool copyTree(const QString &from, const QString &to)
 {
     return QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), from, to}) == 0;
 }
 
-// The clean removes a scanned entry, counting the bytes as it goes; rm -rf
-// only removes.
-Row benchClean(const QString &tree, const QString &cache)
+double msOf(const std::function<void()> &work)
 {
-    const QString copy = cache + QStringLiteral("/clean-copy");
-    JunkEntryList selection;
-    const double oursMs = medianMs(
-        [&] {
-            const JunkCleanReport report = JunkCleaner::clean(selection);
-            if (report.leftCount() > 0 || QFileInfo::exists(copy))
-                QTextStream(stdout) << "the clean left part of the tree\n";
-        },
-        [&] {
-            copyTree(tree, copy);
-            selection.clear();
-            for (const JunkEntry &entry : JunkScanner::scan(OptionCache)) {
-                if (entry.name == "clean-copy")
-                    selection.append(entry);
-            }
-        });
-    const double rmMs = medianMs(
-        [&] { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), copy}); },
-        [&] { copyTree(tree, copy); });
-    return {QStringLiteral("clean of the same tree"), oursMs, rmMs, QStringLiteral("rm -rf"), QStringLiteral("ms")};
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+double msOfProcess(const QString &program, const QStringList &arguments, const QString &home = QString())
+{
+    QProcess process;
+    if (!home.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home);
+        process.setProcessEnvironment(environment);
+    }
+    process.setStandardOutputFile(QProcess::nullDevice());
+    return msOf([&] {
+        process.start(program, arguments);
+        process.waitForFinished(-1);
+    });
+}
+
+// Empties the kernel's page, dentry and inode caches; only root may.
+bool dropCaches()
+{
+    sync();
+    QFile control(QStringLiteral("/proc/sys/vm/drop_caches"));
+    return control.open(QIODevice::WriteOnly) && control.write("3\n") == 2;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Ours and the reference take turns, pairs times, each after prepare (not
+// timed). The row holds both medians and the median of the pairs' ratios
+// with their range.
+Row pairedRow(const QString &name, const QString &referenceName, int pairs, const std::function<double()> &ours,
+              const std::function<double()> &reference, const std::function<void()> &prepare = {})
+{
+    std::vector<double> oursMs;
+    std::vector<double> referenceMs;
+    std::vector<double> ratios;
+    for (int i = 0; i < pairs; ++i) {
+        if (prepare)
+            prepare();
+        oursMs.push_back(ours());
+        if (prepare)
+            prepare();
+        referenceMs.push_back(reference());
+        ratios.push_back(oursMs.back() / referenceMs.back());
+    }
+    Row row{name, median(oursMs), median(referenceMs), referenceName, QStringLiteral("ms")};
+    row.ratio = median(ratios);
+    row.spread = QStringLiteral("%1–%2").arg(*std::min_element(ratios.begin(), ratios.end()), 0, 'f', 2)
+                     .arg(*std::max_element(ratios.begin(), ratios.end()), 0, 'f', 2);
+    return row;
+}
+
+Row notMeasured(const QString &name, const QString &why)
+{
+    return {QStringLiteral("%1: not measured, %2").arg(name, why), 0, 0, QString(), QString()};
+}
+
+// The size of a tree as a scan measures an entry (every file, links as
+// links, hidden files included) against du -sb, warm and, where caches can
+// be dropped, cold.
+QList<Row> benchSize(const QString &tree, const QString &label, bool cold, int pairs)
+{
+    const QFileInfo info(tree);
+    const int folder = open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const QByteArray name = QFile::encodeName(info.fileName());
+    quint64 bytes = 0;
+    auto ours = [&] { return msOf([&] { bytes = FileTreeWalker::measure(folder, name).bytes; }); };
+    auto du = [&] { return msOfProcess(QStringLiteral("du"), {QStringLiteral("-sb"), tree}); };
+    QList<Row> rows;
+    ours(); // warm the caches
+    rows << pairedRow(QStringLiteral("size of %1, warm").arg(label), QStringLiteral("du -sb"), pairs, ours, du);
+    QTextStream(stdout) << "  measured " << bytes << " bytes in " << label << "\n";
+    const QString coldName = QStringLiteral("size of %1, cold").arg(label);
+    if (cold)
+        rows << pairedRow(coldName, QStringLiteral("du -sb"), pairs, ours, du, [] { dropCaches(); });
+    else
+        rows << notMeasured(coldName, QStringLiteral("this run may not drop the kernel's caches (needs root outside a container)"));
+    close(folder);
+    return rows;
+}
+
+// A chain of 1,000 folders with one 100-byte file each, against du -sb and
+// against 1,000 such folders side by side: depth should cost nothing extra.
+QList<Row> benchDeepTree(const QString &where)
+{
+    constexpr int folders = 1000;
+    const QByteArray content(100, 'x');
+    auto fill = [&content](int folder) {
+        const int file = openat(folder, "data", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (file >= 0) {
+            (void)!write(file, content.constData(), size_t(content.size()));
+            close(file);
+        }
+    };
+    const QString deep = where + QStringLiteral("/deep");
+    const QString wide = where + QStringLiteral("/wide");
+    QDir().mkpath(deep);
+    QDir().mkpath(wide);
+    int level = open(QFile::encodeName(deep).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int side = open(QFile::encodeName(wide).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < folders; ++i) {
+        fill(level);
+        mkdirat(level, "level", 0755);
+        const int next = openat(level, "level", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(level);
+        level = next;
+        const QByteArray name = QByteArray::number(i);
+        mkdirat(side, name.constData(), 0755);
+        const int folder = openat(side, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fill(folder);
+        close(folder);
+    }
+    close(level);
+    close(side);
+    const QList<Row> rows = benchSize(deep, QStringLiteral("a 1,000-level tree"), false, 7);
+    const int parent = open(QFile::encodeName(where).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    auto measureOf = [parent](const char *name) {
+        return [parent, name] { return msOf([&] { FileTreeWalker::measure(parent, QByteArray(name)); }); };
+    };
+    Row perFolder = pairedRow(QStringLiteral("size of a 1,000-level tree, warm"),
+                              QStringLiteral("1,000 folders side by side, same files"), 7, measureOf("deep"),
+                              measureOf("wide"));
+    close(parent);
+    return {rows.first(), perFolder};
+}
+
+// A removal of a fresh copy of the tree as a clean does it (counting each
+// file's bytes as it unlinks it) against rm -rf of another fresh copy.
+Row benchRemoval(const QString &tree, const QString &place, const QString &label, int pairs)
+{
+    QDir().mkpath(place);
+    const QString copy = place + QStringLiteral("/copy");
+    const int folder = open(QFile::encodeName(place).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    auto ours = [&] {
+        FileTreeWalker::Tally tally;
+        const double ms = msOf([&] { tally = FileTreeWalker::remove(folder, QByteArrayLiteral("copy")); });
+        if (!tally.gone)
+            QTextStream(stdout) << "  the clean left part of the copy\n";
+        return ms;
+    };
+    auto rm = [&] { return msOfProcess(QStringLiteral("rm"), {QStringLiteral("-rf"), copy}); };
+    const Row row = pairedRow(QStringLiteral("clean of %1").arg(label), QStringLiteral("rm -rf"), pairs, ours, rm,
+                              [&] { copyTree(tree, copy); sync(); });
+    close(folder);
+    return row;
+}
+
+// The command line on a home whose cache holds the tree's top folders:
+// what users and scripts run.
+QList<Row> benchCommandLine(const QString &tree, const QString &diskHome, const QString &tmpfsHome, bool cold)
+{
+    const QString program = QStringLiteral(TIDVARN_BINARY);
+    QList<Row> rows;
+    const QString cache = diskHome + QStringLiteral("/.cache");
+    QDir().mkpath(diskHome);
+    copyTree(tree, cache);
+    auto preview = [&] {
+        return msOfProcess(program, {QStringLiteral("clean"), QStringLiteral("--preview"), QStringLiteral("--json"),
+                                     QStringLiteral("cache")}, diskHome);
+    };
+    auto du = [&] { return msOfProcess(QStringLiteral("du"), {QStringLiteral("-sb"), cache}); };
+    preview();
+    rows << pairedRow(QStringLiteral("`tidvarn clean --preview --json cache`, 200k files, warm"), QStringLiteral("du -sb"), 3,
+                      preview, du);
+    const QString coldName = QStringLiteral("`tidvarn clean --preview --json cache`, 200k files, cold");
+    if (cold)
+        rows << pairedRow(coldName, QStringLiteral("du -sb"), 3, preview, du, [] { dropCaches(); });
+    else
+        rows << notMeasured(coldName, QStringLiteral("this run may not drop the kernel's caches"));
+    QDir(cache).removeRecursively();
+
+    const QString runName = QStringLiteral("`tidvarn clean --run cache`, 200k files on tmpfs");
+    if (tmpfsHome.isEmpty()) {
+        rows << notMeasured(runName, QStringLiteral("needs a private mount namespace (root, tests/run-test.sh --mount-ns)"));
+        return rows;
+    }
+    const QString tmpfsCache = tmpfsHome + QStringLiteral("/.cache");
+    QDir().mkpath(tmpfsHome);
+    auto run = [&] {
+        return msOfProcess(program, {QStringLiteral("clean"), QStringLiteral("--run"), QStringLiteral("cache")}, tmpfsHome);
+    };
+    auto rm = [&] { return msOfProcess(QStringLiteral("rm"), {QStringLiteral("-rf"), tmpfsCache}); };
+    rows << pairedRow(runName, QStringLiteral("rm -rf"), 3, run, rm, [&] {
+        QDir(tmpfsCache).removeRecursively();
+        copyTree(tree, tmpfsCache);
+    });
+    return rows;
 }
 
 // The longest gap between two ticks of a 10 ms timer on the GUI thread.
@@ -423,7 +565,8 @@ int main(int argc, char **argv)
     Application app(argc, argv);
     QTextStream out(stdout);
     // `--start-up` measures only the start-up rows, `--clean` only the tree
-    // and Clean page rows, for quick comparisons.
+    // and Clean page rows, `--page` only the Clean page rows, for quick
+    // comparisons. TIDVARN_BENCH_MILLION=1 adds the rows of a million files.
     const bool startUpOnly = app.arguments().contains(QStringLiteral("--start-up"));
     const bool pageOnly = app.arguments().contains(QStringLiteral("--page"));
     const bool cleanOnly = pageOnly || app.arguments().contains(QStringLiteral("--clean"));
@@ -471,9 +614,49 @@ int main(int argc, char **argv)
         out.flush();
         const QList<Row> pageRows = benchPageLatency(pageTree, cache);
         if (!pageOnly) {
-            benchMeasure(tree); // warm the cache
-            rows.push_back(benchMeasure(tree));
-            rows.push_back(benchClean(tree, cache));
+            const bool cold = dropCaches();
+            // A tmpfs of our own where the private mount namespace allows.
+            QString tmpfs;
+            if (!qEnvironmentVariableIsEmpty("TIDVARN_MOUNT_NS")) {
+                const QString where = work.filePath(QStringLiteral("tmpfs"));
+                QDir().mkpath(where);
+                if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                                 QStringLiteral("size=8g"), QStringLiteral("tmpfs"), where}) == 0)
+                    tmpfs = where;
+            }
+            out << "Measuring and removing trees ...\n";
+            out.flush();
+            const QList<Row> size = benchSize(tree, QStringLiteral("200k files"), cold, 5);
+            for (const Row &row : size)
+                rows.push_back(row);
+            for (const Row &row : benchDeepTree(work.filePath(QStringLiteral("depth"))))
+                rows.push_back(row);
+            rows.push_back(benchRemoval(tree, work.filePath(QStringLiteral("disk")), QStringLiteral("200k files on disk"), 3));
+            if (tmpfs.isEmpty())
+                rows.push_back(notMeasured(QStringLiteral("clean of 200k files on tmpfs"),
+                                           QStringLiteral("needs a private mount namespace (root, tests/run-test.sh --mount-ns)")));
+            else
+                rows.push_back(benchRemoval(tree, tmpfs + QStringLiteral("/trees"), QStringLiteral("200k files on tmpfs"), 3));
+            out << "Running the command line ...\n";
+            out.flush();
+            for (const Row &row : benchCommandLine(tree, work.filePath(QStringLiteral("home")),
+                                                   tmpfs.isEmpty() ? QString() : tmpfs + QStringLiteral("/home"), cold))
+                rows.push_back(row);
+            // A million files take minutes to write and copy: on request only.
+            if (qEnvironmentVariableIntValue("TIDVARN_BENCH_MILLION") > 0) {
+                const QString million = work.filePath(QStringLiteral("million"));
+                out << "Generating a million files ...\n";
+                out.flush();
+                makeTree(million, 100);
+                for (const Row &row : benchSize(million, QStringLiteral("1M files"), cold, 3))
+                    rows.push_back(row);
+                // One pair: each copy of a million files to disk takes minutes.
+                rows.push_back(benchRemoval(million, work.filePath(QStringLiteral("disk")), QStringLiteral("1M files on disk"), 1));
+                if (!tmpfs.isEmpty())
+                    rows.push_back(benchRemoval(million, tmpfs + QStringLiteral("/trees"), QStringLiteral("1M files on tmpfs"), 3));
+            }
+            if (!tmpfs.isEmpty())
+                QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), tmpfs});
         }
         for (const Row &row : pageRows)
             rows.push_back(row);
@@ -482,14 +665,19 @@ int main(int argc, char **argv)
     out << "\n| measurement | Tidvarn | reference | reference's figure | ratio |\n|---|---:|---|---:|---:|\n";
     for (const Row &row : rows) {
         const QString ours = QStringLiteral("%1 %2").arg(QString::number(row.ours, 'f', 2), row.unit);
-        if (row.reference > 0)
+        const double ratio = row.ratio > 0 ? row.ratio : row.ours / row.reference;
+        const QString spread = row.spread.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(row.spread);
+        if (row.unit.isEmpty())
+            out << "| " << row.name << " | | | | |\n";
+        else if (row.reference > 0)
             out << "| " << row.name << " | " << ours << " | " << row.referenceName << " | "
                 << QStringLiteral("%1 %2").arg(QString::number(row.reference, 'f', 2), row.unit) << " | "
-                << QString::number(row.ours / row.reference, 'f', 2) << " |\n";
+                << QString::number(ratio, 'f', 2) << spread << " |\n";
         else
             out << "| " << row.name << " | " << ours << " | | | |\n";
     }
-    out << "\nTree timings: median of " << runs << " warm runs; start-up: median of 11, taking turns with the bare windows, after one warm-up each; "
+    out << "\nTree rows: ours and the reference in turns (a fresh copy before each removal; caches dropped before each "
+           "cold run); the median of each and the median of the pairs' ratios (their range in brackets). Start-up: median of 11, taking turns with the bare windows, after one warm-up each; "
         << "tick: median of 200.\n";
     return 0;
 }
