@@ -8,13 +8,13 @@
 #include "app/translation.h"
 #include "core/comtarvonizazerireinterface.h"
 #include "core/infocenter.h"
+#include "core/logging.h"
 #include "pages/home/speedball.h"
 
 #include <DGuiApplicationHelper>
 #include <DWidgetUtil>
 
 #include <QDBusConnection>
-#include <QDebug>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QtConcurrent>
@@ -99,7 +99,7 @@ int main(int argc, char *argv[])
         mainWindow.show();
 
     if (ControlService::publish(&mainWindow))
-        qDebug() << "服务发布成功";
+        qCDebug(lcStartup) << "服务发布成功";
 
     // Shown in every case, also when the window starts hidden.
     SpeedBall speedBall;
