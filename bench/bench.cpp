@@ -210,9 +210,10 @@ QList<Row> benchDeepTree(const QString &where)
     auto measureOf = [parent](const char *name) {
         return [parent, name] { return msOf([&] { FileTreeWalker::measure(parent, QByteArray(name)); }); };
     };
-    Row perFolder = pairedRow(QStringLiteral("size of a 1,000-level tree, warm"),
-                              QStringLiteral("1,000 folders side by side, same files"), 7, measureOf("deep"),
-                              measureOf("wide"));
+    Row perFolder = pairedRow(QStringLiteral("size of a 1,000-level tree against the same folders side by side, warm"),
+                              QStringLiteral("1,000 folders side by side"), 7, measureOf("deep"), measureOf("wide"));
+    // Far beyond the path limit: QTemporaryDir could not remove it.
+    FileTreeWalker::remove(parent, QByteArrayLiteral("deep"));
     close(parent);
     return {rows.first(), perFolder};
 }
