@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/translation.h"
 
+#include "core/logging.h"
+
 #include <QCoreApplication>
-#include <QDebug>
 #include <QLocale>
 #include <QTranslator>
 
@@ -31,7 +32,7 @@ bool Translation::install()
     Q_INIT_RESOURCE(translations);
     auto *translator = new QTranslator(QCoreApplication::instance());
     if (!translator->load(QStringLiteral(":/translations/tidvarn_en.qm"))) {
-        qWarning() << "The English translation could not be loaded";
+        qCWarning(lcStartup) << "The English translation could not be loaded";
         delete translator;
         return false;
     }

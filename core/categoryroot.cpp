@@ -2,8 +2,8 @@
 #include "core/categoryroot.h"
 
 #include "core/junkpaths.h"
+#include "core/logging.h"
 
-#include <QDebug>
 #include <QFile>
 
 #include <cerrno>
@@ -80,11 +80,11 @@ CategoryRoot::CategoryRoot(JunkRoot root)
         }
         if (next < 0) {
             if (errno == ENOTDIR || errno == ELOOP) {
-                qWarning().noquote() << "Not using" << shown << "- the way to it is not a plain folder at"
+                qCWarning(lcClean).noquote() << "Not using" << shown << "- the way to it is not a plain folder at"
                                      << QFile::decodeName(part);
                 m_refusal = JunkObstacle::UnsafeRoot;
             } else if (errno != ENOENT && errno != EACCES) {
-                qWarning().noquote() << "Cannot open" << shown << "-" << strerror(errno);
+                qCWarning(lcClean).noquote() << "Cannot open" << shown << "-" << strerror(errno);
             }
             close(fd);
             return;
@@ -95,7 +95,7 @@ CategoryRoot::CategoryRoot(JunkRoot root)
     // Whether reached through a link or by a mount laid over it, the root
     // must not be the user's own files.
     if (!NodeInfo::read(fd, "", &m_info) || homeAndItsHolders().count({m_info.device, m_info.inode}) > 0) {
-        qWarning().noquote() << "Not using" << shown << "- it is the home folder or a folder that holds it";
+        qCWarning(lcClean).noquote() << "Not using" << shown << "- it is the home folder or a folder that holds it";
         close(fd);
         m_refusal = JunkObstacle::UnsafeRoot;
         return;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/filetreewalker.h"
 
+#include "core/logging.h"
 #include "core/nodeinfo.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QThread>
 
@@ -260,7 +260,7 @@ FileTreeWalker::Tally Walk::run(int folderFd, const QByteArray &name)
         NodeInfo info;
         if (!NodeInfo::read(top.fd, child.c_str(), &info)) {
             if (errno != ENOENT) {
-                qWarning().noquote() << "Cannot examine" << QFile::decodeName(child.c_str()) << "-" << strerror(errno);
+                qCWarning(lcClean).noquote() << "Cannot examine" << QFile::decodeName(child.c_str()) << "-" << strerror(errno);
                 leave(top, JunkObstacle::Failed);
             }
             continue;
@@ -298,7 +298,7 @@ void Walk::file(Frame &frame, const std::string &name, const NodeInfo &info)
         return;
     const JunkObstacle obstacle = obstacleOf(errno);
     if (obstacle == JunkObstacle::Failed)
-        qWarning().noquote() << "Cannot remove" << QFile::decodeName(name.c_str()) << "-" << strerror(errno);
+        qCWarning(lcClean).noquote() << "Cannot remove" << QFile::decodeName(name.c_str()) << "-" << strerror(errno);
     m_tally.keptBytes += info.size;
     leave(frame, obstacle);
 }
@@ -372,7 +372,7 @@ void Walk::ascend()
         const int up = NodeInfo::openFolder(done.fd, "..", true);
         NodeInfo info;
         if (up < 0 || !NodeInfo::read(up, "", &info) || !info.sameNode(parent.info)) {
-            qWarning().noquote() << "Stopped at" << QFile::decodeName(done.name.c_str())
+            qCWarning(lcClean).noquote() << "Stopped at" << QFile::decodeName(done.name.c_str())
                                  << "- its folder was moved while being worked on";
             if (up >= 0)
                 close(up);

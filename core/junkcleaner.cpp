@@ -4,8 +4,8 @@
 #include "core/categoryroot.h"
 #include "core/filetreewalker.h"
 #include "core/junkpaths.h"
+#include "core/logging.h"
 
-#include <QDebug>
 #include <QFile>
 
 #include <map>
@@ -52,7 +52,7 @@ JunkCleanReport JunkCleaner::clean(const JunkEntryList &selection, const std::at
                 // Missing now, or at the scan: nothing that was listed is there.
                 result.gone = true;
             } else if (!root->matches(entry.rootDevice, entry.rootInode)) {
-                qWarning().noquote() << "Not cleaning" << entry.path() << "- its folder is not the one that was scanned";
+                qCWarning(lcClean).noquote() << "Not cleaning" << entry.path() << "- its folder is not the one that was scanned";
                 result.obstacle = JunkObstacle::RootChanged;
             } else {
                 batch.append(i);
@@ -73,5 +73,24 @@ JunkCleanReport JunkCleaner::clean(const JunkEntryList &selection, const std::at
         }
         first = end;
     }
+    logResults(selection, report);
     return report;
+}
+
+// What the clean did with each entry it reached, for QT_LOGGING_RULES="tidvarn.clean.debug=true".
+void JunkCleaner::logResults(const JunkEntryList &selection, const JunkCleanReport &report)
+{
+    if (!lcClean().isDebugEnabled())
+        return;
+    for (int i = 0; i < selection.size(); ++i) {
+        const JunkCleanResult &result = report.results.at(i);
+        const QString path = selection.at(i).path();
+        if (!result.reached)
+            qCDebug(lcClean).noquote() << "Not reached (stopped):" << path;
+        else if (result.gone && result.obstacle == JunkObstacle::None)
+            qCDebug(lcClean).noquote() << "Removed" << path << "-" << result.bytesRemoved << "bytes";
+        else
+            qCDebug(lcClean).noquote() << "Left" << path << "-" << JunkEntry::obstacleText(result.obstacle) << "-"
+                                       << result.bytesRemoved << "bytes of it removed";
+    }
 }

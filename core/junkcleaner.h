@@ -45,4 +45,7 @@ public:
     // left (Failed). When stop is raised the entries in hand are finished
     // and the rest are left unreached. Blocking; callable from any thread.
     static JunkCleanReport clean(const JunkEntryList &selection, const std::atomic_bool *stop = nullptr);
+
+private:
+    static void logResults(const JunkEntryList &selection, const JunkCleanReport &report);
 };

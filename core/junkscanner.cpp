@@ -4,6 +4,7 @@
 #include "core/categoryroot.h"
 #include "core/filetreewalker.h"
 #include "core/junkpaths.h"
+#include "core/logging.h"
 #include "core/packagecommands.h"
 
 #include <QList>
@@ -61,6 +62,9 @@ void measureAll(OptionType category, JunkRoot root, const CategoryRoot &folder, 
         JunkEntry entry = listed(category, root, folder, names.at(i));
         if (!tallies.isEmpty())
             takeTally(&entry, tallies.at(i));
+        if (entry.obstacle != JunkObstacle::None)
+            qCDebug(lcClean).noquote() << (entry.removable ? "Partly kept:" : "Kept:") << entry.path() << "-"
+                                       << JunkEntry::obstacleText(entry.obstacle);
         entries->append(entry);
     }
 }

@@ -141,6 +141,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_root;
     QStringList m_mounts;
+    QString m_loggingRules;
 };
 
 Result TestCommandLine::tidvarn(const QStringList &arguments, const QString &homeValue)
@@ -154,6 +155,8 @@ Result TestCommandLine::tidvarn(const QStringList &arguments, const QString &hom
     environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    if (!m_loggingRules.isEmpty())
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), m_loggingRules);
     QProcess process;
     process.setProcessEnvironment(environment);
     // A relative HOME would be taken from here: the fixture's parent.
@@ -192,6 +195,7 @@ void TestCommandLine::init()
     QVERIFY(m_root->isValid());
     QVERIFY(QDir().mkpath(home()));
     QVERIFY(QDir().mkpath(m_root->path() + QStringLiteral("/run")));
+    m_loggingRules.clear();
     if (!systemFoldersShielded())
         return;
     // The tmpfs folders over the system ones start empty for every test.
@@ -444,11 +448,16 @@ void TestCommandLine::leftEntriesGiveStatus3_data()
     QTest::addColumn<QString>("category");
     QTest::addColumn<QString>("leftPath");
     QTest::addColumn<QString>("reason");
+    // What the clean's debug log says of the entry, and of one it removed.
+    QTest::addColumn<QString>("logged");
+    QTest::addColumn<QString>("removedPath");
 
-    QTest::newRow("a mount below a cache entry") << true << QStringLiteral("cache")
-                                                 << QStringLiteral("/.cache/thumbnails") << QStringLiteral("其他文件系统挂载于此");
-    QTest::newRow("the cache folder links to home") << false << QStringLiteral("browser")
-                                                    << QStringLiteral("/.cache/uosbrowser") << QStringLiteral("所在位置不安全");
+    QTest::newRow("a mount below a cache entry")
+        << true << QStringLiteral("cache") << QStringLiteral("/.cache/thumbnails") << QStringLiteral("其他文件系统挂载于此")
+        << QStringLiteral("Left") << QStringLiteral("/.cache/app.log");
+    QTest::newRow("the cache folder links to home")
+        << false << QStringLiteral("browser") << QStringLiteral("/.cache/uosbrowser") << QStringLiteral("所在位置不安全")
+        << QStringLiteral("Kept:") << QString();
 }
 
 void TestCommandLine::leftEntriesGiveStatus3()
@@ -457,6 +466,8 @@ void TestCommandLine::leftEntriesGiveStatus3()
     QFETCH(QString, category);
     QFETCH(QString, leftPath);
     QFETCH(QString, reason);
+    QFETCH(QString, logged);
+    QFETCH(QString, removedPath);
     if (!systemFoldersShielded())
         QSKIP(noShield);
 
@@ -478,10 +489,16 @@ void TestCommandLine::leftEntriesGiveStatus3()
     QVERIFY2(QString::fromUtf8(preview.out).contains(home() + leftPath + QLatin1Char('\t')), preview.out.constData());
     QVERIFY2(QString::fromUtf8(preview.out).contains(reason), preview.out.constData());
 
+    m_loggingRules = QStringLiteral("tidvarn.clean.debug=true");
     const Result result = tidvarn({"clean", "--run", category});
     QVERIFY2(result.exitCode == 3, result.out + result.err);
     const QString out = QString::fromUtf8(result.out);
     QVERIFY2(out.contains(QStringLiteral("  %1\t%2\n").arg(home() + leftPath, reason)), qPrintable(out));
+    // Asked for, the log tells what was left and why, and what was removed.
+    const QString log = QString::fromUtf8(result.err);
+    QVERIFY2(log.contains(QStringLiteral("%1 %2 - %3").arg(logged, home() + leftPath, reason)), qPrintable(log));
+    if (!removedPath.isEmpty())
+        QVERIFY2(log.contains(QStringLiteral("Removed %1 - 1234 bytes").arg(home() + removedPath)), qPrintable(log));
     QVERIFY(QFile::exists(settingsPath()));
     if (mountBelowEntry) {
         QCOMPARE(readAll(held), QByteArray(100, 'm'));
