@@ -31,8 +31,8 @@ bool Application::takeSingleInstance()
     const bool hadTemporaryFolder = qEnvironmentVariableIsSet("TMPDIR");
     const QByteArray temporaryFolder = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(folder));
-    const bool first = Dtk::Gui::DGuiApplicationHelper::setSingleInstance(
-        applicationName(), Dtk::Gui::DGuiApplicationHelper::WorldScope);
+    const bool first = Dtk::Gui::DGuiApplicationHelper::setSingleInstance(applicationName(),
+                                                                          Dtk::Gui::DGuiApplicationHelper::WorldScope);
     if (hadTemporaryFolder)
         qputenv("TMPDIR", temporaryFolder);
     else

@@ -7,7 +7,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-
 CleanStatistics *CleanStatistics::instance()
 {
     static CleanStatistics *statistics = new CleanStatistics;
@@ -45,7 +44,8 @@ void CleanStatistics::recordClean(quint64 cleanedBytes)
 {
     m_settings->sync();
     m_settings->setValue(QLatin1String(CleanStatisticsKeys::LastCleanSize), cleanedBytes);
-    const quint64 total = m_settings->value(QLatin1String(CleanStatisticsKeys::TotalCleanSize)).toULongLong() + cleanedBytes;
+    const quint64 total = m_settings->value(QLatin1String(CleanStatisticsKeys::TotalCleanSize)).toULongLong()
+                          + cleanedBytes;
     m_settings->setValue(QLatin1String(CleanStatisticsKeys::TotalCleanSize), total);
     m_settings->setValue(QLatin1String(CleanStatisticsKeys::LastCleanTime), QDateTime::currentSecsSinceEpoch());
     // The settings object lives as long as the process and is never

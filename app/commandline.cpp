@@ -102,8 +102,8 @@ int utf8SequenceLength(const unsigned char *bytes, int available)
 bool isUnsafeToShow(char32_t c)
 {
     const QChar::Category category = QChar::category(c);
-    return category == QChar::Other_Control || category == QChar::Other_Format
-        || category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
+    return category == QChar::Other_Control || category == QChar::Other_Format || category == QChar::Separator_Line
+           || category == QChar::Separator_Paragraph;
 }
 
 // A file name may hold any bytes but "/" and NUL. The readable form keeps

@@ -20,8 +20,7 @@ bool ControlService::publish(QWidget *mainWindow)
         return false;
     }
     auto *adaptor = new MainWindowAdaptor(mainWindow);
-    if (!bus.registerObject(QString::fromLatin1(objectPath), adaptor,
-                            QDBusConnection::ExportAllSlots)) {
+    if (!bus.registerObject(QString::fromLatin1(objectPath), adaptor, QDBusConnection::ExportAllSlots)) {
         qCWarning(lcDBus).noquote() << "RegObjects Failed" << bus.lastError().message();
         return false;
     }
@@ -31,7 +30,6 @@ bool ControlService::publish(QWidget *mainWindow)
 void ControlService::announceQuit()
 {
     const QDBusMessage message = QDBusMessage::createSignal(
-        QString::fromLatin1(objectPath), QString::fromLatin1(serviceName),
-        QStringLiteral("quitApp"));
+        QString::fromLatin1(objectPath), QString::fromLatin1(serviceName), QStringLiteral("quitApp"));
     QDBusConnection::sessionBus().send(message);
 }

@@ -30,8 +30,7 @@ int runSecondInstance(int argc)
     if (argc < 2)
         return 0;
     ComTarvoniZazErireInterface remote(QString::fromLatin1(ControlService::serviceName),
-                                       QString::fromLatin1(ControlService::objectPath),
-                                       QDBusConnection::sessionBus());
+                                       QString::fromLatin1(ControlService::objectPath), QDBusConnection::sessionBus());
     if (remote.isValid())
         remote.show();
     return 0;

@@ -11,13 +11,13 @@ class MainWindowAdaptor : public QDBusAbstractAdaptor
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.tarvoni.uos.clean")
     Q_CLASSINFO("D-Bus Introspection", ""
-                "  <interface name=\"com.tarvoni.uos.clean\">\n"
-                "    <signal name=\"quitApp\"/>\n"
-                "    <method name=\"show\"/>\n"
-                "    <method name=\"hide\"/>\n"
-                "    <method name=\"exit\"/>\n"
-                "  </interface>\n"
-                "")
+                                       "  <interface name=\"com.tarvoni.uos.clean\">\n"
+                                       "    <signal name=\"quitApp\"/>\n"
+                                       "    <method name=\"show\"/>\n"
+                                       "    <method name=\"hide\"/>\n"
+                                       "    <method name=\"exit\"/>\n"
+                                       "  </interface>\n"
+                                       "")
 public:
     explicit MainWindowAdaptor(QWidget *window);
 

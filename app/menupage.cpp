@@ -31,9 +31,10 @@ MenuPage::MenuPage(QWidget *parent)
 
     QTimer::singleShot(100, this, [this] { selectItem(0); });
 
-    const QString menuText = tr("<span>版本 %1</span><br></br>"
-                                "<a style='color:#32bc84' href='mailto:feedback@tarvoni.com?subject=[UOS-KORRIMO]&body='>意见/反馈</a><br></br>"
-                                "<a style='color:#32bc84' href='https://www.tarvoni.com'>@Tarvoni</a>");
+    const QString menuText = tr(
+        "<span>版本 %1</span><br></br>"
+        "<a style='color:#32bc84' href='mailto:feedback@tarvoni.com?subject=[UOS-KORRIMO]&body='>意见/反馈</a><br></br>"
+        "<a style='color:#32bc84' href='https://www.tarvoni.com'>@Tarvoni</a>");
     m_versionLabel->setText(menuText.arg(QCoreApplication::applicationVersion()));
     m_versionLabel->setOpenExternalLinks(true);
     m_versionLabel->setStyleSheet(QStringLiteral("font-size: 12px;\nfont-family: PingFangSC-Regular, PingFang SC;\n"

@@ -63,7 +63,11 @@ void makeTree(const QString &root, int tops = 20)
 
 struct Row {
     Row(const QString &name, double ours, double reference, const QString &referenceName, const QString &unit)
-        : name(name), ours(ours), reference(reference), referenceName(referenceName), unit(unit)
+        : name(name)
+        , ours(ours)
+        , reference(reference)
+        , referenceName(referenceName)
+        , unit(unit)
     {
     }
     QString name;
@@ -138,7 +142,8 @@ Row pairedRow(const QString &name, const QString &referenceName, int pairs, cons
     }
     Row row{name, median(oursMs), median(referenceMs), referenceName, QStringLiteral("ms")};
     row.ratio = median(ratios);
-    row.spread = QStringLiteral("%1–%2").arg(*std::min_element(ratios.begin(), ratios.end()), 0, 'f', 2)
+    row.spread = QStringLiteral("%1–%2")
+                     .arg(*std::min_element(ratios.begin(), ratios.end()), 0, 'f', 2)
                      .arg(*std::max_element(ratios.begin(), ratios.end()), 0, 'f', 2);
     return row;
 }
@@ -167,7 +172,8 @@ QList<Row> benchSize(const QString &tree, const QString &label, bool cold, int p
     if (cold)
         rows << pairedRow(coldName, QStringLiteral("du -sb"), pairs, ours, du, [] { dropCaches(); });
     else
-        rows << notMeasured(coldName, QStringLiteral("this run may not drop the kernel's caches (needs root outside a container)"));
+        rows << notMeasured(
+            coldName, QStringLiteral("this run may not drop the kernel's caches (needs root outside a container)"));
     close(folder);
     return rows;
 }
@@ -233,8 +239,10 @@ Row benchRemoval(const QString &tree, const QString &place, const QString &label
         return ms;
     };
     auto rm = [&] { return msOfProcess(QStringLiteral("rm"), {QStringLiteral("-rf"), copy}); };
-    const Row row = pairedRow(QStringLiteral("clean of %1").arg(label), QStringLiteral("rm -rf"), pairs, ours, rm,
-                              [&] { copyTree(tree, copy); sync(); });
+    const Row row = pairedRow(QStringLiteral("clean of %1").arg(label), QStringLiteral("rm -rf"), pairs, ours, rm, [&] {
+        copyTree(tree, copy);
+        sync();
+    });
     close(folder);
     return row;
 }
@@ -249,13 +257,15 @@ QList<Row> benchCommandLine(const QString &tree, const QString &diskHome, const 
     QDir().mkpath(diskHome);
     copyTree(tree, cache);
     auto preview = [&] {
-        return msOfProcess(program, {QStringLiteral("clean"), QStringLiteral("--preview"), QStringLiteral("--json"),
-                                     QStringLiteral("cache")}, diskHome);
+        return msOfProcess(
+            program,
+            {QStringLiteral("clean"), QStringLiteral("--preview"), QStringLiteral("--json"), QStringLiteral("cache")},
+            diskHome);
     };
     auto du = [&] { return msOfProcess(QStringLiteral("du"), {QStringLiteral("-sb"), cache}); };
     preview();
-    rows << pairedRow(QStringLiteral("`tidvarn clean --preview --json cache`, 200k files, warm"), QStringLiteral("du -sb"), 3,
-                      preview, du);
+    rows << pairedRow(QStringLiteral("`tidvarn clean --preview --json cache`, 200k files, warm"),
+                      QStringLiteral("du -sb"), 3, preview, du);
     const QString coldName = QStringLiteral("`tidvarn clean --preview --json cache`, 200k files, cold");
     if (cold)
         rows << pairedRow(coldName, QStringLiteral("du -sb"), 3, preview, du, [] { dropCaches(); });
@@ -265,13 +275,15 @@ QList<Row> benchCommandLine(const QString &tree, const QString &diskHome, const 
 
     const QString runName = QStringLiteral("`tidvarn clean --run cache`, 200k files on tmpfs");
     if (tmpfsHome.isEmpty()) {
-        rows << notMeasured(runName, QStringLiteral("needs a private mount namespace (root, tests/run-test.sh --mount-ns)"));
+        rows << notMeasured(runName,
+                            QStringLiteral("needs a private mount namespace (root, tests/run-test.sh --mount-ns)"));
         return rows;
     }
     const QString tmpfsCache = tmpfsHome + QStringLiteral("/.cache");
     QDir().mkpath(tmpfsHome);
     auto run = [&] {
-        return msOfProcess(program, {QStringLiteral("clean"), QStringLiteral("--run"), QStringLiteral("cache")}, tmpfsHome);
+        return msOfProcess(program, {QStringLiteral("clean"), QStringLiteral("--run"), QStringLiteral("cache")},
+                           tmpfsHome);
     };
     auto rm = [&] { return msOfProcess(QStringLiteral("rm"), {QStringLiteral("-rf"), tmpfsCache}); };
     rows << pairedRow(runName, QStringLiteral("rm -rf"), 3, run, rm, [&] {
@@ -517,7 +529,8 @@ QList<Row> benchIdle(int seconds)
         process->waitForFinished(5000);
     }
     return {{QStringLiteral("CPU in the first %1 s, window hidden (start-up)").arg(startUpSeconds),
-             100.0 * double(startUp) / (nanosecondsPerSecond * startUpSeconds), 0, QString(), QStringLiteral("% of a core")},
+             100.0 * double(startUp) / (nanosecondsPerSecond * startUpSeconds), 0, QString(),
+             QStringLiteral("% of a core")},
             {QStringLiteral("idle CPU over the next %1 s, window hidden, ball shown").arg(seconds),
              100.0 * double(idle) / (nanosecondsPerSecond * seconds),
              100.0 * double(bareIdle) / (nanosecondsPerSecond * seconds), QStringLiteral("bare DTK window, shown"),
@@ -572,8 +585,8 @@ int main(int argc, char **argv)
     const bool pageOnly = app.arguments().contains(QStringLiteral("--page"));
     const bool cleanOnly = pageOnly || app.arguments().contains(QStringLiteral("--clean"));
     const int idleSeconds = qEnvironmentVariableIntValue("TIDVARN_BENCH_IDLE_SECONDS") > 0
-        ? qEnvironmentVariableIntValue("TIDVARN_BENCH_IDLE_SECONDS")
-        : 60;
+                                ? qEnvironmentVariableIntValue("TIDVARN_BENCH_IDLE_SECONDS")
+                                : 60;
 
     // The windows and the idle program go first: writing and removing the
     // big tree leaves the disk busy for a while, which slows every start.
@@ -599,8 +612,10 @@ int main(int argc, char **argv)
         QTemporaryDir work;
         const QString cache = QDir::homePath() + QStringLiteral("/.cache");
         QDir().mkpath(cache);
-        JunkPaths::setSystemFoldersForTesting(work.filePath(QStringLiteral("crash")), work.filePath(QStringLiteral("log")));
-        PackageCommands::setCacheDirectoriesForTesting(work.filePath(QStringLiteral("apt")), work.filePath(QStringLiteral("pacman")));
+        JunkPaths::setSystemFoldersForTesting(work.filePath(QStringLiteral("crash")),
+                                              work.filePath(QStringLiteral("log")));
+        PackageCommands::setCacheDirectoriesForTesting(work.filePath(QStringLiteral("apt")),
+                                                       work.filePath(QStringLiteral("pacman")));
         PackageCommands::setManagerForTesting(PackageManagerKind::Unknown);
 
         const QString tree = work.filePath(QStringLiteral("tree"));
@@ -621,8 +636,10 @@ int main(int argc, char **argv)
             if (!qEnvironmentVariableIsEmpty("TIDVARN_MOUNT_NS")) {
                 const QString where = work.filePath(QStringLiteral("tmpfs"));
                 QDir().mkpath(where);
-                if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                                 QStringLiteral("size=8g"), QStringLiteral("tmpfs"), where}) == 0)
+                if (QProcess::execute(QStringLiteral("mount"),
+                                      {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                       QStringLiteral("size=8g"), QStringLiteral("tmpfs"), where})
+                    == 0)
                     tmpfs = where;
             }
             out << "Measuring and removing trees ...\n";
@@ -632,12 +649,15 @@ int main(int argc, char **argv)
                 rows.push_back(row);
             for (const Row &row : benchDeepTree(work.filePath(QStringLiteral("depth"))))
                 rows.push_back(row);
-            rows.push_back(benchRemoval(tree, work.filePath(QStringLiteral("disk")), QStringLiteral("200k files on disk"), 3));
+            rows.push_back(
+                benchRemoval(tree, work.filePath(QStringLiteral("disk")), QStringLiteral("200k files on disk"), 3));
             if (tmpfs.isEmpty())
-                rows.push_back(notMeasured(QStringLiteral("clean of 200k files on tmpfs"),
-                                           QStringLiteral("needs a private mount namespace (root, tests/run-test.sh --mount-ns)")));
+                rows.push_back(notMeasured(
+                    QStringLiteral("clean of 200k files on tmpfs"),
+                    QStringLiteral("needs a private mount namespace (root, tests/run-test.sh --mount-ns)")));
             else
-                rows.push_back(benchRemoval(tree, tmpfs + QStringLiteral("/trees"), QStringLiteral("200k files on tmpfs"), 3));
+                rows.push_back(
+                    benchRemoval(tree, tmpfs + QStringLiteral("/trees"), QStringLiteral("200k files on tmpfs"), 3));
             out << "Running the command line ...\n";
             out.flush();
             for (const Row &row : benchCommandLine(tree, work.filePath(QStringLiteral("home")),
@@ -652,9 +672,11 @@ int main(int argc, char **argv)
                 for (const Row &row : benchSize(million, QStringLiteral("1M files"), cold, 3))
                     rows.push_back(row);
                 // One pair: each copy of a million files to disk takes minutes.
-                rows.push_back(benchRemoval(million, work.filePath(QStringLiteral("disk")), QStringLiteral("1M files on disk"), 1));
+                rows.push_back(benchRemoval(million, work.filePath(QStringLiteral("disk")),
+                                            QStringLiteral("1M files on disk"), 1));
                 if (!tmpfs.isEmpty())
-                    rows.push_back(benchRemoval(million, tmpfs + QStringLiteral("/trees"), QStringLiteral("1M files on tmpfs"), 3));
+                    rows.push_back(benchRemoval(million, tmpfs + QStringLiteral("/trees"),
+                                                QStringLiteral("1M files on tmpfs"), 3));
             }
             if (!tmpfs.isEmpty())
                 QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), tmpfs});
@@ -678,7 +700,8 @@ int main(int argc, char **argv)
             out << "| " << row.name << " | " << ours << " | | | |\n";
     }
     out << "\nTree rows: ours and the reference in turns (a fresh copy before each removal; caches dropped before each "
-           "cold run); the median of each and the median of the pairs' ratios (their range in brackets). Start-up: median of 11, taking turns with the bare windows, after one warm-up each; "
+           "cold run); the median of each and the median of the pairs' ratios (their range in brackets). Start-up: "
+           "median of 11, taking turns with the bare windows, after one warm-up each; "
         << "tick: median of 200.\n";
     return 0;
 }

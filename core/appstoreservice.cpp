@@ -17,7 +17,8 @@ bool replyArgument(const QDBusMessage &reply, const char *signature, QVariant *a
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1
         || reply.signature() != QLatin1String(signature)) {
         if (reply.type() == QDBusMessage::ReplyMessage)
-            qCWarning(lcDBus).noquote() << "App store daemon answered" << reply.signature() << "instead of" << signature;
+            qCWarning(lcDBus).noquote() << "App store daemon answered" << reply.signature() << "instead of"
+                                        << signature;
         return false;
     }
     *argument = reply.arguments().constFirst();
@@ -55,15 +56,15 @@ QDBusMessage AppStoreService::methodCall(const QString &method, const QVariantLi
 
 InstalledAppInfoList AppStoreService::listInstalled() const
 {
-    const QDBusMessage reply
-        = QDBusConnection::sessionBus().call(methodCall(QStringLiteral("ListInstalled")), QDBus::Block, listTimeoutMs);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(methodCall(QStringLiteral("ListInstalled")),
+                                                                  QDBus::Block, listTimeoutMs);
     return withDesktopFile(InstalledAppInfo::listFromReply(reply));
 }
 
 void AppStoreService::requestInstalled()
 {
-    const QDBusPendingCall pending
-        = QDBusConnection::sessionBus().asyncCall(methodCall(QStringLiteral("ListInstalled")), listTimeoutMs);
+    const QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(
+        methodCall(QStringLiteral("ListInstalled")), listTimeoutMs);
     auto *watcher = new QDBusPendingCallWatcher(pending, this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
         call->deleteLater();
@@ -83,8 +84,8 @@ QString AppStoreService::remove(const InstalledAppInfo &app) const
 
 bool AppStoreService::hasRunningJob(const QStringList &jobPaths) const
 {
-    const QDBusMessage reply
-        = QDBusConnection::sessionBus().call(methodCall(QStringLiteral("jobList")), QDBus::Block, jobTimeoutMs);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(methodCall(QStringLiteral("jobList")), QDBus::Block,
+                                                                  jobTimeoutMs);
     QVariant argument;
     if (!replyArgument(reply, "ao", &argument))
         return false;

@@ -88,8 +88,8 @@ bool AutostartEntry::isOwnOverride() const
     QByteArray user;
     QByteArray override;
     return SafeFile::readRegular(m_systemPath, &system) && DesktopFile(m_systemPath).isStartup()
-        && DesktopFile::withHidden(system, true, &override) && SafeFile::readRegular(m_userPath, &user)
-        && user == override;
+           && DesktopFile::withHidden(system, true, &override) && SafeFile::readRegular(m_userPath, &user)
+           && user == override;
 }
 
 QStringList AutostartEntry::systemDirs()

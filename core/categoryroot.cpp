@@ -25,7 +25,7 @@ std::set<NodeId> homeAndItsHolders()
     std::set<NodeId> ids;
     const QByteArray home = QFile::encodeName(JunkPaths::homePath());
     struct stat st;
-    for (int end = home.indexOf('/', 1); ; end = home.indexOf('/', end + 1)) {
+    for (int end = home.indexOf('/', 1);; end = home.indexOf('/', end + 1)) {
         const QByteArray prefix = end < 0 ? home : home.left(end);
         if (stat(prefix.constData(), &st) == 0)
             ids.insert({st.st_dev, st.st_ino});
@@ -80,8 +80,8 @@ CategoryRoot::CategoryRoot(JunkRoot root)
         }
         if (next < 0) {
             if (errno == ENOTDIR || errno == ELOOP) {
-                qCWarning(lcClean).noquote() << "Not using" << shown << "- the way to it is not a plain folder at"
-                                     << QFile::decodeName(part);
+                qCWarning(lcClean).noquote()
+                    << "Not using" << shown << "- the way to it is not a plain folder at" << QFile::decodeName(part);
                 m_refusal = JunkObstacle::UnsafeRoot;
             } else if (errno != ENOENT && errno != EACCES) {
                 qCWarning(lcClean).noquote() << "Cannot open" << shown << "-" << strerror(errno);

@@ -40,8 +40,8 @@ QString CommandRunner::run(const QString &program, const QStringList &arguments,
     return output.trimmed();
 }
 
-QString CommandRunner::runOrEmpty(LogCategory category, const QString &program,
-                                  const QStringList &arguments, const QByteArray &input)
+QString CommandRunner::runOrEmpty(LogCategory category, const QString &program, const QStringList &arguments,
+                                  const QByteArray &input)
 {
     try {
         return run(program, arguments, input);
@@ -51,8 +51,8 @@ QString CommandRunner::runOrEmpty(LogCategory category, const QString &program,
     }
 }
 
-QString CommandRunner::runAsRoot(LogCategory category, const QString &program,
-                                 const QStringList &arguments, const QByteArray &input)
+QString CommandRunner::runAsRoot(LogCategory category, const QString &program, const QStringList &arguments,
+                                 const QByteArray &input)
 {
     return runOrEmpty(category, QStringLiteral("pkexec"), QStringList{program} + arguments, input);
 }

@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/comtarvonizazerireinterface.h"
 
-ComTarvoniZazErireInterface::ComTarvoniZazErireInterface(const QString &service,
-                                                         const QString &path,
-                                                         const QDBusConnection &connection,
-                                                         QObject *parent)
+ComTarvoniZazErireInterface::ComTarvoniZazErireInterface(const QString &service, const QString &path,
+                                                         const QDBusConnection &connection, QObject *parent)
     : QDBusAbstractInterface(service, path, staticInterfaceName(), connection, parent)
 {
 }

@@ -12,8 +12,8 @@ class ComTarvoniZazErireInterface : public QDBusAbstractInterface
 public:
     static constexpr const char *staticInterfaceName() { return "com.tarvoni.uos.clean"; }
 
-    ComTarvoniZazErireInterface(const QString &service, const QString &path,
-                                const QDBusConnection &connection, QObject *parent = nullptr);
+    ComTarvoniZazErireInterface(const QString &service, const QString &path, const QDBusConnection &connection,
+                                QObject *parent = nullptr);
 
 signals:
     void quitApp();

@@ -240,7 +240,8 @@ bool DesktopFile::setStartup(bool enabled)
     }
     QByteArray edited;
     if (!withHidden(bytes, !enabled, &edited)) {
-        qCWarning(lcAutostart).noquote() << QStringLiteral("Cannot switch %1: it has no [%2] group").arg(m_path, mainGroup);
+        qCWarning(lcAutostart).noquote()
+            << QStringLiteral("Cannot switch %1: it has no [%2] group").arg(m_path, mainGroup);
         return false;
     }
     m_group = parseGroup(edited, mainGroup);
@@ -266,7 +267,8 @@ bool DesktopFile::copyTo(const QString &target, SafeFile::Existing existing) con
     }
     QByteArray enabled;
     if (!withHidden(bytes, false, &enabled)) {
-        qCWarning(lcAutostart).noquote() << QStringLiteral("Cannot copy %1: it has no [%2] group").arg(m_path, mainGroup);
+        qCWarning(lcAutostart).noquote()
+            << QStringLiteral("Cannot copy %1: it has no [%2] group").arg(m_path, mainGroup);
         return false;
     }
     return SafeFile::write(target, enabled, 0644, existing);
@@ -334,7 +336,8 @@ QString DesktopFile::programEntryText(const QFileInfo &file)
     // One multi-argument arg(): a file name holding "%1" or "%2" is not
     // substituted again, as it would be by chained arg() calls.
     const QString name = escapeString(file.completeBaseName());
-    return QStringLiteral("[Desktop Entry]\nName=%1\nComment=%2\nExec=%3\nType=Application\nTerminal=false\nHidden=false\n")
+    return QStringLiteral(
+               "[Desktop Entry]\nName=%1\nComment=%2\nExec=%3\nType=Application\nTerminal=false\nHidden=false\n")
         .arg(name, name, execArgument(file.absoluteFilePath()));
 }
 

@@ -63,7 +63,8 @@ double DiskInfo::usedBytes(const QString &device, const QList<MountedVolume> &vo
         if (seen.contains(volume.device))
             continue;
         seen.insert(volume.device);
-        if (belongsToDisk(volume.device, disk) && volume.bytesTotal > volume.bytesAvailable && volume.bytesAvailable >= 0)
+        if (belongsToDisk(volume.device, disk) && volume.bytesTotal > volume.bytesAvailable
+            && volume.bytesAvailable >= 0)
             used += double(volume.bytesTotal - volume.bytesAvailable);
     }
     return used;

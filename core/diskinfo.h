@@ -7,8 +7,7 @@
 
 // One whole disk: its size and how much of it the mounted file systems on it
 // use, in bytes.
-struct DiskRecord
-{
+struct DiskRecord {
     QString device;
     double size = 0;
     double used = 0;
@@ -19,8 +18,7 @@ struct DiskRecord
 class DiskInfo
 {
 public:
-    struct MountedVolume
-    {
+    struct MountedVolume {
         QByteArray device;
         qint64 bytesTotal = 0;
         qint64 bytesAvailable = 0;

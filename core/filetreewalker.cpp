@@ -117,7 +117,10 @@ public:
     int count() const { return m_count; }
 
 private:
-    Helpers() : m_count(qMax(2, QThread::idealThreadCount()) - 1) {}
+    Helpers()
+        : m_count(qMax(2, QThread::idealThreadCount()) - 1)
+    {
+    }
 
     void serve()
     {
@@ -201,7 +204,11 @@ bool listFolder(int fd, std::vector<std::string> *names)
 class Walk
 {
 public:
-    Walk(bool removing, const std::atomic_bool *stop) : m_removing(removing), m_stop(stop) {}
+    Walk(bool removing, const std::atomic_bool *stop)
+        : m_removing(removing)
+        , m_stop(stop)
+    {
+    }
     FileTreeWalker::Tally run(int folderFd, const QByteArray &name);
 
 private:
@@ -232,7 +239,8 @@ private:
 FileTreeWalker::Tally Walk::run(int folderFd, const QByteArray &name)
 {
     Frame base;
-    if (name.isEmpty() || name.contains('/') || name == "." || name == ".." || !NodeInfo::read(folderFd, "", &base.info)) {
+    if (name.isEmpty() || name.contains('/') || name == "." || name == ".."
+        || !NodeInfo::read(folderFd, "", &base.info)) {
         m_tally.obstacle = JunkObstacle::Failed;
         return m_tally;
     }
@@ -260,7 +268,8 @@ FileTreeWalker::Tally Walk::run(int folderFd, const QByteArray &name)
         NodeInfo info;
         if (!NodeInfo::read(top.fd, child.c_str(), &info)) {
             if (errno != ENOENT) {
-                qCWarning(lcClean).noquote() << "Cannot examine" << QFile::decodeName(child.c_str()) << "-" << strerror(errno);
+                qCWarning(lcClean).noquote()
+                    << "Cannot examine" << QFile::decodeName(child.c_str()) << "-" << strerror(errno);
                 leave(top, JunkObstacle::Failed);
             }
             continue;
@@ -316,7 +325,7 @@ void Walk::descend(const std::string &name, const NodeInfo &info)
     }
     if (fd < 0) {
         if (errno != ENOENT)
-            leave(parent, errno == EXDEV ? JunkObstacle::OtherFileSystem
+            leave(parent, errno == EXDEV    ? JunkObstacle::OtherFileSystem
                           : errno == EACCES ? JunkObstacle::Unreadable
                                             : JunkObstacle::Failed);
         return;
@@ -373,7 +382,7 @@ void Walk::ascend()
         NodeInfo info;
         if (up < 0 || !NodeInfo::read(up, "", &info) || !info.sameNode(parent.info)) {
             qCWarning(lcClean).noquote() << "Stopped at" << QFile::decodeName(done.name.c_str())
-                                 << "- its folder was moved while being worked on";
+                                         << "- its folder was moved while being worked on";
             if (up >= 0)
                 close(up);
             close(done.fd);

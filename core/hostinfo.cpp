@@ -29,8 +29,8 @@ QString valueOf(const QString &line)
 } // namespace
 
 HostInfo::HostInfo()
-    : m_processor(parseLscpu(CommandRunner::runOrEmpty(lcSystem, QStringLiteral("bash"),
-                                        {QStringLiteral("-c"), QStringLiteral("LANG=nl_NL.UTF-8 lscpu")})))
+    : m_processor(parseLscpu(CommandRunner::runOrEmpty(
+        lcSystem, QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("LANG=nl_NL.UTF-8 lscpu")})))
     , m_userName(findUserName())
 {
 }

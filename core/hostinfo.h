@@ -7,8 +7,7 @@
 class HostInfo
 {
 public:
-    struct Processor
-    {
+    struct Processor {
         QString count;
         QString model;
         QString clock;

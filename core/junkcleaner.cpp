@@ -52,7 +52,8 @@ JunkCleanReport JunkCleaner::clean(const JunkEntryList &selection, const std::at
                 // Missing now, or at the scan: nothing that was listed is there.
                 result.gone = true;
             } else if (!root->matches(entry.rootDevice, entry.rootInode)) {
-                qCWarning(lcClean).noquote() << "Not cleaning" << entry.path() << "- its folder is not the one that was scanned";
+                qCWarning(lcClean).noquote()
+                    << "Not cleaning" << entry.path() << "- its folder is not the one that was scanned";
                 result.obstacle = JunkObstacle::RootChanged;
             } else {
                 batch.append(i);

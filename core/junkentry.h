@@ -25,10 +25,10 @@ enum class JunkObstacle {
     NotWritable, // its folder may not be changed by this user
     ReadOnlyFileSystem,
     OtherFileSystem, // the entry, or a folder below it, is a mount point
-    Unreadable, // a folder below it cannot be opened or listed
+    Unreadable,      // a folder below it cannot be opened or listed
     UnsafeRoot, // the category's folder is missing as a folder, reached through a link, or a link to the home folder or a folder holding it
     RootChanged, // the category's folder is not the one the scan listed
-    Failed, // anything else; the log says what
+    Failed,      // anything else; the log says what
 };
 
 // One listed entry, measured as the clean will treat it: a link as a link,

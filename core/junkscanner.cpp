@@ -81,8 +81,8 @@ bool isListed(int folderFd, const char *name, Listing listing)
     return S_ISREG(st.st_mode) || (listing == Listing::Entries && S_ISDIR(st.st_mode));
 }
 
-void list(OptionType category, JunkRoot root, Listing listing, const QByteArray &skipped,
-          const std::atomic_bool *stop, JunkEntryList *entries)
+void list(OptionType category, JunkRoot root, Listing listing, const QByteArray &skipped, const std::atomic_bool *stop,
+          JunkEntryList *entries)
 {
     const CategoryRoot folder(root);
     if (folder.fd() < 0)

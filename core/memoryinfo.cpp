@@ -59,9 +59,9 @@ void MemoryInfo::update()
     // lacks one line (or orders them differently) must not shift its
     // neighbours' values into the wrong figures.
     static const QString keys[FigureCount] = {
-        QStringLiteral("MemTotal:"), QStringLiteral("MemFree:"), QStringLiteral("Buffers:"),
-        QStringLiteral("Cached:"), QStringLiteral("SwapTotal:"), QStringLiteral("SwapFree:"),
-        QStringLiteral("Shmem:"), QStringLiteral("SReclaimable:"),
+        QStringLiteral("MemTotal:"), QStringLiteral("MemFree:"),      QStringLiteral("Buffers:"),
+        QStringLiteral("Cached:"),   QStringLiteral("SwapTotal:"),    QStringLiteral("SwapFree:"),
+        QStringLiteral("Shmem:"),    QStringLiteral("SReclaimable:"),
     };
 
     qint64 values[FigureCount] = {};
@@ -90,7 +90,7 @@ void MemoryInfo::update()
     m_sReclaimable = values[SReclaimable];
     m_cached = values[Cached] + values[Shmem] - values[SReclaimable];
     m_used = values[MemTotal] - values[MemFree] - values[Buffers] - values[Cached] - values[Shmem]
-        + values[SReclaimable];
+             + values[SReclaimable];
     m_swapTotal = values[SwapTotal];
     m_swapFree = values[SwapFree];
     m_swapUsed = values[SwapTotal] - values[SwapFree];
@@ -118,9 +118,8 @@ quint64 MemoryInfo::askService() const
     if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(systemInfoService))
         return 0;
 
-    QDBusMessage get = QDBusMessage::createMethodCall(systemInfoService, systemInfoPath,
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        systemInfoService, systemInfoPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << systemInfoInterface << QStringLiteral("MemorySize");
     const QDBusMessage reply = bus.call(get, QDBus::Block, serviceTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage) {
@@ -132,8 +131,8 @@ quint64 MemoryInfo::askService() const
 
     const QList<QVariant> arguments = reply.arguments();
     const QVariant value = arguments.size() == 1 && arguments.constFirst().canConvert<QDBusVariant>()
-        ? arguments.constFirst().value<QDBusVariant>().variant()
-        : QVariant();
+                               ? arguments.constFirst().value<QDBusVariant>().variant()
+                               : QVariant();
     // Only an unsigned 64-bit count is the service's answer; zero memory would
     // also make every percentage of it meaningless.
     if (value.userType() != QMetaType::ULongLong || value.toULongLong() == 0) {

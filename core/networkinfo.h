@@ -10,8 +10,7 @@
 class NetworkInfo
 {
 public:
-    struct Interface
-    {
+    struct Interface {
         QString name;
         QNetworkInterface::InterfaceFlags flags;
     };

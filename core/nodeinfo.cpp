@@ -60,7 +60,8 @@ bool NodeInfo::read(int dirFd, const char *name, NodeInfo *info)
     const bool self = name[0] == '\0';
     struct statx sx;
     const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (self ? AT_EMPTY_PATH : 0);
-    if (statx(dirFd, name, flags, STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_INO | STATX_UID | STATX_MNT_ID, &sx) != 0)
+    if (statx(dirFd, name, flags, STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_INO | STATX_UID | STATX_MNT_ID, &sx)
+        != 0)
         return false;
     info->mode = sx.stx_mode;
     info->size = sx.stx_size;

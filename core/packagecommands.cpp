@@ -118,10 +118,8 @@ PackageManagerKind detectedManager()
 PackageManagerKind PackageCommands::detectManager(const std::function<bool(const QString &)> &isAvailable)
 {
     static const std::pair<const char *, PackageManagerKind> candidates[] = {
-        {"apt-get", PackageManagerKind::Apt},
-        {"dnf", PackageManagerKind::Dnf},
-        {"yum", PackageManagerKind::Yum},
-        {"pacman", PackageManagerKind::Pacman},
+        {"apt-get", PackageManagerKind::Apt},   {"dnf", PackageManagerKind::Dnf},
+        {"yum", PackageManagerKind::Yum},       {"pacman", PackageManagerKind::Pacman},
         {"zypper", PackageManagerKind::Zypper},
     };
     for (const auto &candidate : candidates) {
@@ -151,8 +149,8 @@ QStringList PackageCommands::installedPackages()
         return {};
     }
 
-    return parseListing(kind, CommandRunner::runOrEmpty(lcUninstall, QStringLiteral("bash"),
-                                                        {QStringLiteral("-c"), commandLine}));
+    return parseListing(
+        kind, CommandRunner::runOrEmpty(lcUninstall, QStringLiteral("bash"), {QStringLiteral("-c"), commandLine}));
 }
 
 QStringList PackageCommands::parseListing(PackageManagerKind kind, const QString &output)

@@ -24,7 +24,10 @@ QString lastError()
 
 // Closes the descriptor on every way out.
 struct Descriptor {
-    explicit Descriptor(int fd) : fd(fd) {}
+    explicit Descriptor(int fd)
+        : fd(fd)
+    {
+    }
     ~Descriptor()
     {
         if (fd >= 0)
@@ -59,7 +62,8 @@ bool SafeFile::readRegular(const QString &path, QByteArray *bytes, qint64 maxSiz
     if (::stat(native.constData(), &before) != 0)
         return false;
     if (!S_ISREG(before.st_mode)) {
-        qCWarning(lcAutostart).noquote() << QStringLiteral("Skipping %1: %2").arg(path, QLatin1String(kindOf(before.st_mode)));
+        qCWarning(lcAutostart).noquote()
+            << QStringLiteral("Skipping %1: %2").arg(path, QLatin1String(kindOf(before.st_mode)));
         return false;
     }
     // Non-blocking, in case it was swapped for a FIFO since; the descriptor
@@ -71,7 +75,8 @@ bool SafeFile::readRegular(const QString &path, QByteArray *bytes, qint64 maxSiz
     }
     struct stat opened;
     if (::fstat(file.fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        qCWarning(lcAutostart).noquote() << QStringLiteral("Skipping %1: %2").arg(path, QLatin1String(kindOf(opened.st_mode)));
+        qCWarning(lcAutostart).noquote()
+            << QStringLiteral("Skipping %1: %2").arg(path, QLatin1String(kindOf(opened.st_mode)));
         return false;
     }
     if (opened.st_size > maxSize) {

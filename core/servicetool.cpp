@@ -50,10 +50,10 @@ bool change(const QString &action, const QString &name)
 
 ServiceList ServiceTool::listServices()
 {
-    const QString output = CommandRunner::runOrEmpty(
-        lcServices, systemctl,
-        {QStringLiteral("list-unit-files"), QStringLiteral("-t"), QStringLiteral("service"), QStringLiteral("-a"),
-         QStringLiteral("--state=enabled,disabled")});
+    const QString output = CommandRunner::runOrEmpty(lcServices, systemctl,
+                                                     {QStringLiteral("list-unit-files"), QStringLiteral("-t"),
+                                                      QStringLiteral("service"), QStringLiteral("-a"),
+                                                      QStringLiteral("--state=enabled,disabled")});
 
     ServiceList services;
     for (const UnitFile &unitFile : parseUnitFiles(output)) {

@@ -196,8 +196,7 @@ private:
             }
             Stream stream(fd);
             if (authenticate(stream)) {
-                while (answer(stream)) {
-                }
+                while (answer(stream)) { }
             }
             ::close(fd);
         }

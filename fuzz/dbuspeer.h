@@ -20,8 +20,8 @@ public:
     static DBusPeer &instance();
 
     // Calls method (no arguments) and returns what Qt made of the reply.
-    QDBusMessage call(const QString &path, const QString &interface, const QString &method,
-                      const QByteArray &signature, const QByteArray &body);
+    QDBusMessage call(const QString &path, const QString &interface, const QString &method, const QByteArray &signature,
+                      const QByteArray &body);
 
     // Splits a fuzz input into a reply's signature (the bytes before the
     // first NUL, at most 255) and body (the bytes after it).

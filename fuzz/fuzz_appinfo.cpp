@@ -21,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QByteArray signature;
     QByteArray body;
     DBusPeer::splitInput(FuzzSupport::bytes(data, size), &signature, &body);
-    const QDBusMessage reply = DBusPeer::instance().call(
-        QStringLiteral("/com/deepin/dde/daemon/Launcher"), QStringLiteral("com.deepin.dde.daemon.Launcher"),
-        QStringLiteral("GetAllItemInfos"), signature, body);
+    const QDBusMessage reply = DBusPeer::instance().call(QStringLiteral("/com/deepin/dde/daemon/Launcher"),
+                                                         QStringLiteral("com.deepin.dde.daemon.Launcher"),
+                                                         QStringLiteral("GetAllItemInfos"), signature, body);
     const AppInfoList apps = AppInfo::listFromReply(reply);
     // Seen with TIDVARN_FUZZ_LOG=1: what came through.
     qDebug().noquote() << reply.signature() << reply.errorName() << apps.size() << "records";

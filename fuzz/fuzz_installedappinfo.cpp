@@ -22,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QByteArray signature;
     QByteArray body;
     DBusPeer::splitInput(FuzzSupport::bytes(data, size), &signature, &body);
-    const QDBusMessage reply = DBusPeer::instance().call(
-        QStringLiteral("/com/deepin/AppStore/Backend"), QStringLiteral("com.deepin.AppStore.Backend.Deb"),
-        QStringLiteral("ListInstalled"), signature, body);
+    const QDBusMessage reply = DBusPeer::instance().call(QStringLiteral("/com/deepin/AppStore/Backend"),
+                                                         QStringLiteral("com.deepin.AppStore.Backend.Deb"),
+                                                         QStringLiteral("ListInstalled"), signature, body);
     const InstalledAppInfoList apps = InstalledAppInfo::listFromReply(reply);
     // Seen with TIDVARN_FUZZ_LOG=1: what came through.
     qDebug().noquote() << reply.signature() << reply.errorName() << apps.size() << "records";
@@ -33,9 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FuzzSupport::fail("fields of our own came from the bus");
         // The uninstaller keeps each record in a list item's QVariant.
         const InstalledAppInfo back = QVariant::fromValue(app).value<InstalledAppInfo>();
-        if (back.id != app.id || back.name != app.name || back.extra != app.extra
-            || back.desktopFile != app.desktopFile || back.value1 != app.value1 || back.value2 != app.value2
-            || back.flag != app.flag || back.properties != app.properties)
+        if (back.id != app.id || back.name != app.name || back.extra != app.extra || back.desktopFile != app.desktopFile
+            || back.value1 != app.value1 || back.value2 != app.value2 || back.flag != app.flag
+            || back.properties != app.properties)
             FuzzSupport::fail("record changed in a QVariant:", app.id);
     }
     return 0;

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     MemoryInfo memory(FuzzSupport::writeFile(QStringLiteral("meminfo"), data, size));
     memory.update();
     // No figure the kernel could report is negative.
-    const qint64 figures[] = {memory.total(), memory.memFree(), memory.buffers(), memory.shmem(),
+    const qint64 figures[] = {memory.total(),        memory.memFree(),   memory.buffers(), memory.shmem(),
                               memory.sReclaimable(), memory.swapTotal(), memory.swapFree()};
     for (const qint64 figure : figures) {
         if (figure < 0)

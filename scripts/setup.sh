@@ -10,7 +10,7 @@ packages=(
     qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools libqt5svg5-dev
     libdtkcore-dev libdtkgui-dev libdtkwidget-dev libx11-dev
     xvfb xauth x11-utils dbus imagemagick fonts-noto-cjk
-    appstream desktop-file-utils libxml2-utils
+    appstream desktop-file-utils libxml2-utils clang-format
 )
 # Extra packages for one task, e.g. the Debian packaging tools for `make deb`.
 packages+=("$@")

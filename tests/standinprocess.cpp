@@ -17,12 +17,12 @@ bool StandInProcess::start(const QStringList &arguments, const QString &serviceN
     if (!m_process.waitForStarted())
         return false;
     return QTest::qWaitFor(
-        [&] {
-            return QDBusConnection::sessionBus().interface()->isServiceRegistered(serviceName).value()
-                || m_process.state() == QProcess::NotRunning;
-        },
-        10000)
-        && m_process.state() == QProcess::Running;
+               [&] {
+                   return QDBusConnection::sessionBus().interface()->isServiceRegistered(serviceName).value()
+                          || m_process.state() == QProcess::NotRunning;
+               },
+               10000)
+           && m_process.state() == QProcess::Running;
 }
 
 QByteArray StandInProcess::stop()

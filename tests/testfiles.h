@@ -35,12 +35,13 @@ inline quint64 bytesOnDisk(const QString &path)
 {
     static quint64 sum;
     sum = 0;
-    nftw(QFile::encodeName(path).constData(),
-         [](const char *, const struct stat *st, int type, FTW *) {
-             if (type != FTW_D && type != FTW_DP && type != FTW_DNR)
-                 sum += quint64(st->st_size);
-             return 0;
-         },
-         16, FTW_PHYS);
+    nftw(
+        QFile::encodeName(path).constData(),
+        [](const char *, const struct stat *st, int type, FTW *) {
+            if (type != FTW_D && type != FTW_DP && type != FTW_DNR)
+                sum += quint64(st->st_size);
+            return 0;
+        },
+        16, FTW_PHYS);
     return sum;
 }

@@ -91,15 +91,26 @@ void TestAppStoreService::loadDesktopInfo_data()
     QTest::addColumn<QString>("desktopFile");
     QTest::addColumn<QString>("displayName");
     QTest::addColumn<QString>("iconName");
-    QTest::newRow("empty Chinese name") << fixture("applications/alpha.desktop") << "Foo" << "alpha-icon";
-    QTest::newRow("Chinese name") << fixture("applications/gamma.desktop") << "伽马" << "/usr/share/icons/gamma.png";
-    QTest::newRow("name with a comma") << fixture("applications/comma.desktop") << "Notes, Lists and Tasks" << "notes";
-    QTest::newRow("no name at all") << fixture("applications/noname.desktop") << "" << "";
-    QTest::newRow("missing file") << fixture("applications/missing.desktop") << "" << "";
-    QTest::newRow("no desktop file") << "" << "the-name" << "the-id";
+    QTest::newRow("empty Chinese name") << fixture("applications/alpha.desktop") << "Foo"
+                                        << "alpha-icon";
+    QTest::newRow("Chinese name") << fixture("applications/gamma.desktop") << "伽马"
+                                  << "/usr/share/icons/gamma.png";
+    QTest::newRow("name with a comma") << fixture("applications/comma.desktop") << "Notes, Lists and Tasks"
+                                       << "notes";
+    QTest::newRow("no name at all") << fixture("applications/noname.desktop") << ""
+                                    << "";
+    QTest::newRow("missing file") << fixture("applications/missing.desktop") << ""
+                                  << "";
+    QTest::newRow("no desktop file") << ""
+                                     << "the-name"
+                                     << "the-id";
     // The daemon names the file: it must not block or be read.
-    QTest::newRow("device") << "/dev/zero" << "" << "";
-    QTest::newRow("FIFO") << "@fifo" << "" << "";
+    QTest::newRow("device") << "/dev/zero"
+                            << ""
+                            << "";
+    QTest::newRow("FIFO") << "@fifo"
+                          << ""
+                          << "";
 }
 
 void TestAppStoreService::loadDesktopInfo()

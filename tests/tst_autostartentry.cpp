@@ -19,7 +19,7 @@ const QString testRoot = qEnvironmentVariable("TIDVARN_TEST_ROOT");
 QByteArray entry(const QByteArray &name, const QByteArray &extra = QByteArray())
 {
     return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + name + "\n" + extra
-        + "\n[Desktop Action new]\nName=New\n";
+           + "\n[Desktop Action new]\nName=New\n";
 }
 
 } // namespace

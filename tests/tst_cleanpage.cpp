@@ -82,8 +82,7 @@ private slots:
     void destroyingThePageDuringJobsIsSafe();
 
 private:
-    template<typename T>
-    T *find(const char *name) const
+    template <typename T> T *find(const char *name) const
     {
         T *widget = m_page->findChild<T *>(QString::fromLatin1(name));
         if (!widget)
@@ -556,7 +555,8 @@ void TestCleanPage::stoppedCleanShowsAndRecordsWhatItFreed()
     for (int i = 0; i < 20; ++i)
         left += QFileInfo::exists(m_home + QStringLiteral("/.cache/d%1").arg(i)) ? 1 : 0;
     QCOMPARE(cache->childCount(), left);
-    QCOMPARE(find<QLabel>("Title")->text(), QStringLiteral("扫描出%1垃圾").arg(SizeFormat::formatSize(quint64(left) * 10000)));
+    QCOMPARE(find<QLabel>("Title")->text(),
+             QStringLiteral("扫描出%1垃圾").arg(SizeFormat::formatSize(quint64(left) * 10000)));
     qInfo() << 20 - left << "of 20 folders were removed before the clean stopped";
 }
 

@@ -212,10 +212,10 @@ void TestCleanStatistics::malformedFileReadsZeroAndIsRewritten_data()
 
     static const char garbage[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe\x00\x01[\x02\x03\n\0\0\xc3\x28\xa0\xa1\n";
     QTest::newRow("binary garbage") << QByteArray(garbage, sizeof garbage - 1);
-    QTest::newRow("values not numbers")
-        << QByteArray("[General]\nLastCleanSize=abc\nLastCleanTime=\xff\xfe\nTotalCleanSize=12 KB\n");
-    QTest::newRow("negative values")
-        << QByteArray("[General]\nLastCleanSize=-1\nLastCleanTime=-5\nTotalCleanSize=-100\n");
+    QTest::newRow("values not numbers") << QByteArray(
+        "[General]\nLastCleanSize=abc\nLastCleanTime=\xff\xfe\nTotalCleanSize=12 KB\n");
+    QTest::newRow("negative values") << QByteArray(
+        "[General]\nLastCleanSize=-1\nLastCleanTime=-5\nTotalCleanSize=-100\n");
     QTest::newRow("unclosed section") << QByteArray("[General\nLastCleanSize=\nTotalCleanSize\n=");
 }
 

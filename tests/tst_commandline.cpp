@@ -43,9 +43,8 @@ bool systemFoldersShielded()
 {
     if (qEnvironmentVariableIsEmpty("TIDVARN_MOUNT_NS"))
         return false;
-    return std::all_of(systemFolders.begin(), systemFolders.end(), [](const QString &folder) {
-        return !QFileInfo::exists(folder) || isTmpfs(folder);
-    });
+    return std::all_of(systemFolders.begin(), systemFolders.end(),
+                       [](const QString &folder) { return !QFileInfo::exists(folder) || isTmpfs(folder); });
 }
 
 const char noShield[] = "needs a private mount namespace over the system junk folders: run as root through "
@@ -58,13 +57,14 @@ QSet<QByteArray> treeOf(const QString &root)
     static QSet<QByteArray> *found;
     QSet<QByteArray> paths;
     found = &paths;
-    nftw(QFile::encodeName(root).constData(),
-         [](const char *path, const struct stat *, int, FTW *ftw) {
-             if (ftw->level > 0)
-                 found->insert(QByteArray(path));
-             return 0;
-         },
-         16, FTW_PHYS);
+    nftw(
+        QFile::encodeName(root).constData(),
+        [](const char *path, const struct stat *, int, FTW *ftw) {
+            if (ftw->level > 0)
+                found->insert(QByteArray(path));
+            return 0;
+        },
+        16, FTW_PHYS);
     return paths;
 }
 
@@ -74,7 +74,8 @@ QByteArray bytesOf(const QString &readable)
     QByteArray bytes;
     for (int i = 0; i < readable.size(); ++i) {
         if (readable.at(i) != QLatin1Char('\\')) {
-            bytes += readable.at(i).isHighSurrogate() ? readable.mid(i++, 2).toUtf8() : QString(readable.at(i)).toUtf8();
+            bytes += readable.at(i).isHighSurrogate() ? readable.mid(i++, 2).toUtf8()
+                                                      : QString(readable.at(i)).toUtf8();
         } else if (readable.mid(i + 1, 1) == QLatin1String("x")) {
             bytes += char(readable.mid(i + 2, 2).toUInt(nullptr, 16));
             i += 3;
@@ -254,8 +255,8 @@ void TestCommandLine::withoutWindow_data()
     QTest::addColumn<QString>("output");
 
     QTest::newRow("--version") << QStringList{"--version"} << QStringLiteral("tidvarn 1.0.0\n");
-    QTest::newRow("clean --list") << QStringList{"clean", "--list"}
-                                  << QStringLiteral("cache\t应用缓存\nlog\t日志文件\nbrowser\t浏览器缓存\ntrash\t回收站\n");
+    QTest::newRow("clean --list") << QStringList{
+        "clean", "--list"} << QStringLiteral("cache\t应用缓存\nlog\t日志文件\nbrowser\t浏览器缓存\ntrash\t回收站\n");
     QTest::newRow("--help") << QStringList{"--help"} << QString();
 }
 
@@ -305,15 +306,16 @@ void TestCommandLine::badUsageRemovesNothing_data()
     QTest::addColumn<QString>("homeValue");
 
     const QString fixtureHome;
-    QTest::newRow("unknown id among good ones") << QStringList{"clean", "--run", "cache", "logs", "trash"}
-                                                << QStringLiteral("logs") << fixtureHome;
-    QTest::newRow("unknown option") << QStringList{"clean", "--run", "--force"} << QStringLiteral("force") << fixtureHome;
+    QTest::newRow("unknown id among good ones")
+        << QStringList{"clean", "--run", "cache", "logs", "trash"} << QStringLiteral("logs") << fixtureHome;
+    QTest::newRow("unknown option") << QStringList{"clean", "--run", "--force"} << QStringLiteral("force")
+                                    << fixtureHome;
     QTest::newRow("two modes") << QStringList{"clean", "--preview", "--run"} << QStringLiteral("--run") << fixtureHome;
     QTest::newRow("no mode") << QStringList{"clean", "cache"} << QStringLiteral("--run") << fixtureHome;
-    QTest::newRow("--json without --preview") << QStringList{"clean", "--run", "--json"} << QStringLiteral("--json")
-                                              << fixtureHome;
-    QTest::newRow("an id in another case") << QStringList{"clean", "--run", "Cache"} << QStringLiteral("Cache")
-                                           << fixtureHome;
+    QTest::newRow("--json without --preview")
+        << QStringList{"clean", "--run", "--json"} << QStringLiteral("--json") << fixtureHome;
+    QTest::newRow("an id in another case")
+        << QStringList{"clean", "--run", "Cache"} << QStringLiteral("Cache") << fixtureHome;
     // Qt would take "/" or a folder below the working folder as home.
     // A preview: a fault here must not reach the machine's "/.cache".
     QTest::newRow("HOME empty") << QStringList{"clean", "--preview", "browser", "trash"} << QStringLiteral("HOME")
@@ -453,11 +455,11 @@ void TestCommandLine::leftEntriesGiveStatus3_data()
     QTest::addColumn<QString>("removedPath");
 
     QTest::newRow("a mount below a cache entry")
-        << true << QStringLiteral("cache") << QStringLiteral("/.cache/thumbnails") << QStringLiteral("其他文件系统挂载于此")
-        << QStringLiteral("Left") << QStringLiteral("/.cache/app.log");
+        << true << QStringLiteral("cache") << QStringLiteral("/.cache/thumbnails")
+        << QStringLiteral("其他文件系统挂载于此") << QStringLiteral("Left") << QStringLiteral("/.cache/app.log");
     QTest::newRow("the cache folder links to home")
-        << false << QStringLiteral("browser") << QStringLiteral("/.cache/uosbrowser") << QStringLiteral("所在位置不安全")
-        << QStringLiteral("Kept:") << QString();
+        << false << QStringLiteral("browser") << QStringLiteral("/.cache/uosbrowser")
+        << QStringLiteral("所在位置不安全") << QStringLiteral("Kept:") << QString();
 }
 
 void TestCommandLine::leftEntriesGiveStatus3()

@@ -55,9 +55,11 @@ bool run(const QString &program, const QStringList &arguments)
 }
 
 // Unmounts on the way out, also when a check fails half way.
-struct Mount
-{
-    explicit Mount(const QString &path) : path(path) {}
+struct Mount {
+    explicit Mount(const QString &path)
+        : path(path)
+    {
+    }
     ~Mount()
     {
         if (mounted)
@@ -67,25 +69,23 @@ struct Mount
     bool mounted = false;
 };
 
-const QByteArray twoGroups =
-    "# written by hand\n"
-    "[Desktop Entry]\n"
-    "Type=Application\n"
-    "Name=Editor\n"
-    "\n"
-    "Exec=editor %U\n"
-    "Icon=accessories-text-editor\n"
-    "Hidden=false\n"
-    "[Desktop Action new]\n"
-    "Name=New Window\n"
-    "Exec=editor --new\n";
+const QByteArray twoGroups = "# written by hand\n"
+                             "[Desktop Entry]\n"
+                             "Type=Application\n"
+                             "Name=Editor\n"
+                             "\n"
+                             "Exec=editor %U\n"
+                             "Icon=accessories-text-editor\n"
+                             "Hidden=false\n"
+                             "[Desktop Action new]\n"
+                             "Name=New Window\n"
+                             "Exec=editor --new\n";
 
-const QByteArray chinese =
-    "[Desktop Entry]\n"
-    "Name=Text Editor\n"
-    "Name[zh_CN]=\xe6\x96\x87\xe6\x9c\xac\xe7\xbc\x96\xe8\xbe\x91\xe5\x99\xa8\n"
-    "Comment[zh_CN]=\xe7\xbc\x96\xe8\xbe\x91\xe6\x96\x87\xe6\x9c\xac\n"
-    "Exec=editor\n";
+const QByteArray chinese = "[Desktop Entry]\n"
+                           "Name=Text Editor\n"
+                           "Name[zh_CN]=\xe6\x96\x87\xe6\x9c\xac\xe7\xbc\x96\xe8\xbe\x91\xe5\x99\xa8\n"
+                           "Comment[zh_CN]=\xe7\xbc\x96\xe8\xbe\x91\xe6\x96\x87\xe6\x9c\xac\n"
+                           "Exec=editor\n";
 
 } // namespace
 
@@ -257,22 +257,21 @@ void TestDesktopFile::readGroup_data()
     QTest::addColumn<Strings>("expected");
     QTest::newRow("keys before first header ignored")
         << QByteArray("Name=Stray\n[Desktop Entry]\nName=Foo\n") << "Desktop Entry" << Strings{{"Name", "Foo"}};
-    QTest::newRow("later duplicate wins")
-        << QByteArray("[Desktop Entry]\nName=First\nExec=x\nName=Second\n") << "Desktop Entry"
-        << Strings{{"Exec", "x"}, {"Name", "Second"}};
+    QTest::newRow("later duplicate wins") << QByteArray("[Desktop Entry]\nName=First\nExec=x\nName=Second\n")
+                                          << "Desktop Entry" << Strings{{"Exec", "x"}, {"Name", "Second"}};
     QTest::newRow("doubled brackets match")
         << QByteArray("[[Desktop Entry]]\nName=Foo\n") << "Desktop Entry" << Strings{{"Name", "Foo"}};
     QTest::newRow("inner spaces do not match")
         << QByteArray("[ Desktop Entry ]\nName=Foo\n") << "Desktop Entry" << Strings{};
-    QTest::newRow("case-sensitive header")
-        << QByteArray("[desktop entry]\nName=Foo\n") << "Desktop Entry" << Strings{};
+    QTest::newRow("case-sensitive header") << QByteArray("[desktop entry]\nName=Foo\n") << "Desktop Entry" << Strings{};
     QTest::newRow("asked name trimmed, header line trimmed")
         << QByteArray("   [Desktop Entry]  \nName=Foo\n") << " Desktop Entry " << Strings{{"Name", "Foo"}};
     QTest::newRow("other groups left out")
         << QByteArray("[Desktop Entry]\nName=Foo\n[Desktop Action new]\nName=Bar\nExec=bar\n[Desktop Entry]\nIcon=i\n")
         << "Desktop Entry" << Strings{{"Icon", "i"}, {"Name", "Foo"}};
     QTest::newRow("raw values, sides trimmed")
-        << QByteArray("[Desktop Entry]\n  Name  =  a = b  \nComment=x\\ny\nMimeType=a;b;\r\n#x=y\nnot a key\n=empty key\n")
+        << QByteArray(
+               "[Desktop Entry]\n  Name  =  a = b  \nComment=x\\ny\nMimeType=a;b;\r\n#x=y\nnot a key\n=empty key\n")
         << "Desktop Entry"
         << Strings{{"", "empty key"}, {"#x", "y"}, {"Comment", "x\\ny"}, {"MimeType", "a;b;"}, {"Name", "a = b"}};
     QTest::newRow("no group: every key line")
@@ -378,13 +377,12 @@ void TestDesktopFile::switchChangesOnlyTheHiddenLine_data()
                       "Hidden=true\n")
         << QByteArray("[Desktop Entry]\nName=Foo\nExec=foo\nHidden=false\n\n# actions\n[Desktop Action x]\nName=X\n"
                       "Hidden=true\n");
-    QTest::newRow("already off: not written")
-        << QByteArray("[Desktop Entry]\nHidden=true\nName=Foo\n") << QByteArray("[Desktop Entry]\nHidden=true\nName=Foo\n")
-        << QByteArray("[Desktop Entry]\nHidden=false\nName=Foo\n");
-    QTest::newRow("CRLF line breaks")
-        << QByteArray("[Desktop Entry]\r\nName=Foo\r\nExec=foo\r\n")
-        << QByteArray("[Desktop Entry]\r\nName=Foo\r\nExec=foo\r\nHidden=true\r\n")
-        << QByteArray("[Desktop Entry]\r\nName=Foo\r\nExec=foo\r\nHidden=false\r\n");
+    QTest::newRow("already off: not written") << QByteArray("[Desktop Entry]\nHidden=true\nName=Foo\n")
+                                              << QByteArray("[Desktop Entry]\nHidden=true\nName=Foo\n")
+                                              << QByteArray("[Desktop Entry]\nHidden=false\nName=Foo\n");
+    QTest::newRow("CRLF line breaks") << QByteArray("[Desktop Entry]\r\nName=Foo\r\nExec=foo\r\n")
+                                      << QByteArray("[Desktop Entry]\r\nName=Foo\r\nExec=foo\r\nHidden=true\r\n")
+                                      << QByteArray("[Desktop Entry]\r\nName=Foo\r\nExec=foo\r\nHidden=false\r\n");
     QTest::newRow("no line break at the end")
         << QByteArray("[Desktop Entry]\nName=Foo") << QByteArray("[Desktop Entry]\nName=Foo\nHidden=true")
         << QByteArray("[Desktop Entry]\nName=Foo\nHidden=false");
@@ -448,7 +446,8 @@ void TestDesktopFile::appliesTo_data()
     QTest::newRow("no conditions") << QByteArray() << QStringList{"Deepin"} << true;
     QTest::newRow("OnlyShowIn other desktops") << QByteArray("OnlyShowIn=GNOME;KDE;") << QStringList{"Deepin"} << false;
     QTest::newRow("OnlyShowIn ours") << QByteArray("OnlyShowIn=GNOME;Deepin;") << QStringList{"Deepin"} << true;
-    QTest::newRow("OnlyShowIn one of ours") << QByteArray("OnlyShowIn=GNOME;") << QStringList{"ubuntu", "GNOME"} << true;
+    QTest::newRow("OnlyShowIn one of ours")
+        << QByteArray("OnlyShowIn=GNOME;") << QStringList{"ubuntu", "GNOME"} << true;
     QTest::newRow("OnlyShowIn, no desktop known") << QByteArray("OnlyShowIn=GNOME;") << QStringList{} << false;
     QTest::newRow("OnlyShowIn is case-sensitive") << QByteArray("OnlyShowIn=deepin;") << QStringList{"Deepin"} << false;
     QTest::newRow("NotShowIn ours") << QByteArray("NotShowIn=KDE;Deepin;") << QStringList{"Deepin"} << false;
@@ -458,8 +457,8 @@ void TestDesktopFile::appliesTo_data()
     QTest::newRow("TryExec not executable") << QByteArray("TryExec=/etc/passwd") << QStringList{} << false;
     QTest::newRow("TryExec in PATH") << QByteArray("TryExec=sh") << QStringList{} << true;
     QTest::newRow("TryExec not in PATH") << QByteArray("TryExec=no-such-program-here") << QStringList{} << false;
-    QTest::newRow("other group's conditions") << QByteArray("[Desktop Action x]\nOnlyShowIn=KDE;") << QStringList{}
-                                              << true;
+    QTest::newRow("other group's conditions")
+        << QByteArray("[Desktop Action x]\nOnlyShowIn=KDE;") << QStringList{} << true;
 }
 
 void TestDesktopFile::appliesTo()
@@ -525,11 +524,16 @@ void TestDesktopFile::programEntryPath_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("entry");
-    QTest::newRow("spaces collapsed") << "/opt/games/  Big   Game.run" << "big-game.desktop";
-    QTest::newRow("space to dash") << "/home/u/My Tool.sh" << "my-tool.desktop";
-    QTest::newRow("last suffix only") << "/home/u/a.b.run" << "a.b.desktop";
-    QTest::newRow("marker in name") << "/home/u/100%1 %2.sh" << "100%1-%2.desktop";
-    QTest::newRow("no suffix") << "/usr/local/bin/Tool" << "tool.desktop";
+    QTest::newRow("spaces collapsed") << "/opt/games/  Big   Game.run"
+                                      << "big-game.desktop";
+    QTest::newRow("space to dash") << "/home/u/My Tool.sh"
+                                   << "my-tool.desktop";
+    QTest::newRow("last suffix only") << "/home/u/a.b.run"
+                                      << "a.b.desktop";
+    QTest::newRow("marker in name") << "/home/u/100%1 %2.sh"
+                                    << "100%1-%2.desktop";
+    QTest::newRow("no suffix") << "/usr/local/bin/Tool"
+                               << "tool.desktop";
 }
 
 void TestDesktopFile::programEntryPath()
@@ -545,18 +549,32 @@ void TestDesktopFile::programEntryText_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("exec");
-    QTest::newRow("script") << "/home/u/bin/run-me.sh" << "run-me" << "/home/u/bin/run-me.sh";
-    QTest::newRow("two dots") << "/opt/a.b.run" << "a.b" << "/opt/a.b.run";
+    QTest::newRow("script") << "/home/u/bin/run-me.sh"
+                            << "run-me"
+                            << "/home/u/bin/run-me.sh";
+    QTest::newRow("two dots") << "/opt/a.b.run"
+                              << "a.b"
+                              << "/opt/a.b.run";
     // Chained arg() calls would substitute these again.
-    QTest::newRow("markers in name") << "/opt/%2 and %1.sh" << "%2 and %1" << "\"/opt/%%2 and %%1.sh\"";
-    QTest::newRow("marker %3 in name") << "/opt/x%3.sh" << "x%3" << "/opt/x%%3.sh";
+    QTest::newRow("markers in name") << "/opt/%2 and %1.sh"
+                                     << "%2 and %1"
+                                     << "\"/opt/%%2 and %%1.sh\"";
+    QTest::newRow("marker %3 in name") << "/opt/x%3.sh"
+                                       << "x%3"
+                                       << "/opt/x%%3.sh";
     // The launcher splits an unquoted Exec at spaces and runs "/home/u/My".
-    QTest::newRow("space in path") << "/home/u/My Tool.sh" << "My Tool" << "\"/home/u/My Tool.sh\"";
-    QTest::newRow("shell characters") << "/opt/it's $HOME `x`.sh" << "it's $HOME `x`"
+    QTest::newRow("space in path") << "/home/u/My Tool.sh"
+                                   << "My Tool"
+                                   << "\"/home/u/My Tool.sh\"";
+    QTest::newRow("shell characters") << "/opt/it's $HOME `x`.sh"
+                                      << "it's $HOME `x`"
                                       << "\"/opt/it's \\\\$HOME \\\\`x\\\\`.sh\"";
-    QTest::newRow("backslash") << "/opt/a\\b.sh" << "a\\\\b" << "\"/opt/a\\\\\\\\b.sh\"";
+    QTest::newRow("backslash") << "/opt/a\\b.sh"
+                               << "a\\\\b"
+                               << "\"/opt/a\\\\\\\\b.sh\"";
     // A line break in a file name must not add a key line of its own.
-    QTest::newRow("line break") << "/opt/x\nExec=rm -rf ~.sh" << "x\\nExec=rm -rf ~"
+    QTest::newRow("line break") << "/opt/x\nExec=rm -rf ~.sh"
+                                << "x\\nExec=rm -rf ~"
                                 << "\"/opt/x\\nExec=rm -rf ~.sh\"";
 }
 

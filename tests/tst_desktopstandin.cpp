@@ -30,8 +30,7 @@ const QString serviceName = QStringLiteral("com.deepin.AppStore.Daemon");
 const QString objectPath = QStringLiteral("/com/deepin/AppStore/Backend");
 const QString interfaceName = QStringLiteral("com.deepin.AppStore.Backend.Deb");
 const QString jobPrefix = QStringLiteral("/com/deepin/AppStore/Backend/Job/");
-const QString shippedFixture =
-    QStringLiteral(TIDVARN_SOURCE_DIR "/stand-ins/desktopservices/fixtures/apps/apps.json");
+const QString shippedFixture = QStringLiteral(TIDVARN_SOURCE_DIR "/stand-ins/desktopservices/fixtures/apps/apps.json");
 
 struct Service {
     QString name, path, interface;
@@ -66,8 +65,7 @@ bool anyServiceOwned()
     return nameOwned(appStore.name) || nameOwned(launcher.name) || nameOwned(startManager.name);
 }
 
-QDBusMessage call(const Service &service, const QString &member, const QVariantList &arguments = {},
-                  int timeout = -1)
+QDBusMessage call(const Service &service, const QString &member, const QVariantList &arguments = {}, int timeout = -1)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(service.name, service.path, service.interface, member);
     message.setArguments(arguments);
@@ -247,10 +245,10 @@ void TestDesktopStandIn::startStandIn(const QStringList &arguments, const QStrin
 bool TestDesktopStandIn::catchAutostartChanged(SignalCatcher *catcher)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    return bus.connect(startManager.name, startManager.path, startManager.interface,
-                       QStringLiteral("AutostartChanged"), catcher, SLOT(onSignal(QDBusMessage)))
-        && call(startManager, QStringLiteral("IsAutostart"), {QStringLiteral("x.desktop")}).type()
-        == QDBusMessage::ReplyMessage;
+    return bus.connect(startManager.name, startManager.path, startManager.interface, QStringLiteral("AutostartChanged"),
+                       catcher, SLOT(onSignal(QDBusMessage)))
+           && call(startManager, QStringLiteral("IsAutostart"), {QStringLiteral("x.desktop")}).type()
+                  == QDBusMessage::ReplyMessage;
 }
 
 // Three records: every field set, no desktop file, an absolute desktop file
@@ -354,8 +352,8 @@ void TestDesktopStandIn::removalRunsAsJob()
     QFETCH(QStringList, remaining);
 
     // A long job, so that it is surely still running when we first look.
-    startStandIn({QStringLiteral("--appstore"), writeSmallFixture(), QStringLiteral("--job-ms"),
-                  QStringLiteral("3000")});
+    startStandIn(
+        {QStringLiteral("--appstore"), writeSmallFixture(), QStringLiteral("--job-ms"), QStringLiteral("3000")});
 
     const QDBusMessage reply = call(QStringLiteral("Remove"), {QStringLiteral("Some Name"), id});
     QCOMPARE(reply.signature(), QStringLiteral("o"));
@@ -382,8 +380,11 @@ void TestDesktopStandIn::removalRunsAsJob()
     }
     QCOMPARE(ids(decodeApps(call(QStringLiteral("ListInstalled")))), remaining);
 
-    const QString next = call(QStringLiteral("Remove"), {QStringLiteral("x"), id}).arguments().value(0)
-                             .value<QDBusObjectPath>().path();
+    const QString next = call(QStringLiteral("Remove"), {QStringLiteral("x"), id})
+                             .arguments()
+                             .value(0)
+                             .value<QDBusObjectPath>()
+                             .path();
     QVERIFY2(next.startsWith(jobPrefix) && next != job, qPrintable(next));
 }
 
@@ -413,25 +414,39 @@ void TestDesktopStandIn::misbehaviour_data()
     QTest::addColumn<QString>("error");
 
     const QVariantList removeArguments{QStringLiteral("First"), QStringLiteral("first")};
-    QTest::newRow("wrong-type ListInstalled") << "--wrong-type" << "ListInstalled" << QVariantList() << "s" << "";
-    QTest::newRow("wrong-type Remove") << "--wrong-type" << "Remove" << removeArguments << "i" << "";
-    QTest::newRow("wrong-type jobList") << "--wrong-type" << "jobList" << QVariantList() << "s" << "";
-    QTest::newRow("hang") << "--hang" << "ListInstalled" << QVariantList() << ""
+    QTest::newRow("wrong-type ListInstalled") << "--wrong-type"
+                                              << "ListInstalled" << QVariantList() << "s"
+                                              << "";
+    QTest::newRow("wrong-type Remove") << "--wrong-type"
+                                       << "Remove" << removeArguments << "i"
+                                       << "";
+    QTest::newRow("wrong-type jobList") << "--wrong-type"
+                                        << "jobList" << QVariantList() << "s"
+                                        << "";
+    QTest::newRow("hang") << "--hang"
+                          << "ListInstalled" << QVariantList() << ""
                           << "org.freedesktop.DBus.Error.NoReply";
-    QTest::newRow("Remove without id") << "" << "Remove" << QVariantList{QStringLiteral("First")} << ""
+    QTest::newRow("Remove without id") << ""
+                                       << "Remove" << QVariantList{QStringLiteral("First")} << ""
                                        << "org.freedesktop.DBus.Error.InvalidArgs";
-    QTest::newRow("wrong-type GetAllItemInfos") << "--wrong-type" << "GetAllItemInfos" << QVariantList() << "s"
+    QTest::newRow("wrong-type GetAllItemInfos") << "--wrong-type"
+                                                << "GetAllItemInfos" << QVariantList() << "s"
                                                 << "";
-    QTest::newRow("hang GetAllItemInfos") << "--hang" << "GetAllItemInfos" << QVariantList() << ""
+    QTest::newRow("hang GetAllItemInfos") << "--hang"
+                                          << "GetAllItemInfos" << QVariantList() << ""
                                           << "org.freedesktop.DBus.Error.NoReply";
-    QTest::newRow("GetAllItemInfos with an argument") << "" << "GetAllItemInfos" << QVariantList{1} << ""
+    QTest::newRow("GetAllItemInfos with an argument") << ""
+                                                      << "GetAllItemInfos" << QVariantList{1} << ""
                                                       << "org.freedesktop.DBus.Error.InvalidArgs";
-    QTest::newRow("wrong-type IsAutostart") << "--wrong-type" << "IsAutostart"
-                                            << QVariantList{QStringLiteral("a.desktop")} << "s" << "";
-    QTest::newRow("hang IsAutostart") << "--hang" << "IsAutostart" << QVariantList{QStringLiteral("a.desktop")}
-                                      << "" << "org.freedesktop.DBus.Error.NoReply";
+    QTest::newRow("wrong-type IsAutostart") << "--wrong-type"
+                                            << "IsAutostart" << QVariantList{QStringLiteral("a.desktop")} << "s"
+                                            << "";
+    QTest::newRow("hang IsAutostart") << "--hang"
+                                      << "IsAutostart" << QVariantList{QStringLiteral("a.desktop")} << ""
+                                      << "org.freedesktop.DBus.Error.NoReply";
     QTest::newRow("EmitAutostartChanged without name")
-        << "" << "EmitAutostartChanged" << QVariantList{QStringLiteral("added")} << ""
+        << ""
+        << "EmitAutostartChanged" << QVariantList{QStringLiteral("added")} << ""
         << "org.freedesktop.DBus.Error.InvalidArgs";
 }
 
@@ -561,9 +576,9 @@ void TestDesktopStandIn::launcherFolderPrecedence()
     startStandIn(arguments, launcher.name, environment);
 
     const QString userEditor = QDir(root).relativeFilePath(user) + QStringLiteral("/applications/editor.desktop");
-    QCOMPARE(decodeItems(call(launcher, QStringLiteral("GetAllItemInfos")), root),
-             (QStringList{"editor|Mine|mine|" + userEditor,
-                          "viewer|Viewer|viewer|second/applications/viewer.desktop"}));
+    QCOMPARE(
+        decodeItems(call(launcher, QStringLiteral("GetAllItemInfos")), root),
+        (QStringList{"editor|Mine|mine|" + userEditor, "viewer|Viewer|viewer|second/applications/viewer.desktop"}));
 
     // Every call reads the folders again.
     QVERIFY(writeFile(root + "/second/applications/late.desktop", application("Late")));
@@ -594,10 +609,14 @@ void TestDesktopStandIn::autostartChangedOnFolderChange_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("status");
 
-    QTest::newRow("file added") << "add" << "added";
-    QTest::newRow("file deleted") << "delete" << "deleted";
-    QTest::newRow("file rewritten in place") << "rewrite" << "modified";
-    QTest::newRow("folder made after start") << "make-folder" << "added";
+    QTest::newRow("file added") << "add"
+                                << "added";
+    QTest::newRow("file deleted") << "delete"
+                                  << "deleted";
+    QTest::newRow("file rewritten in place") << "rewrite"
+                                             << "modified";
+    QTest::newRow("folder made after start") << "make-folder"
+                                             << "added";
 }
 
 void TestDesktopStandIn::autostartChangedOnFolderChange()
@@ -642,8 +661,10 @@ void TestDesktopStandIn::autostartChangedOnRequest_data()
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("as asked") << "" << "ss|startup|/no/such/entry.desktop";
-    QTest::newRow("wrong-type") << "--wrong-type" << "i|2";
+    QTest::newRow("as asked") << ""
+                              << "ss|startup|/no/such/entry.desktop";
+    QTest::newRow("wrong-type") << "--wrong-type"
+                                << "i|2";
 }
 
 void TestDesktopStandIn::autostartChangedOnRequest()

@@ -189,12 +189,11 @@ void TestFrameAnimWidget::frameIsPaintedCentred()
                     continue;
                 ++opaqueCompared;
             }
-            QVERIFY2(shot.pixel(at) == expected,
-                     qPrintable(QStringLiteral("pixel %1,%2 is %3, expected %4")
-                                    .arg(x)
-                                    .arg(y)
-                                    .arg(shot.pixel(at), 8, 16, QLatin1Char('0'))
-                                    .arg(expected, 8, 16, QLatin1Char('0'))));
+            QVERIFY2(shot.pixel(at) == expected, qPrintable(QStringLiteral("pixel %1,%2 is %3, expected %4")
+                                                                .arg(x)
+                                                                .arg(y)
+                                                                .arg(shot.pixel(at), 8, 16, QLatin1Char('0'))
+                                                                .arg(expected, 8, 16, QLatin1Char('0'))));
         }
     }
     // The comparison must have covered the frame, not only background.

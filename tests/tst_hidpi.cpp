@@ -59,10 +59,14 @@ void TestHiDpi::doubleSizePath_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("resource") << ":/imgs/btn-scan.png" << ":/imgs/btn-scan@2x.png";
-    QTest::newRow("dot in the folder") << "/tmp/a.b/frame" << "/tmp/a.b/frame@2x";
-    QTest::newRow("two dots in the name") << "/tmp/clean.0.png" << "/tmp/clean.0@2x.png";
-    QTest::newRow("pattern") << ":/anim/c/7.png" << ":/anim/c/7@2x.png";
+    QTest::newRow("resource") << ":/imgs/btn-scan.png"
+                              << ":/imgs/btn-scan@2x.png";
+    QTest::newRow("dot in the folder") << "/tmp/a.b/frame"
+                                       << "/tmp/a.b/frame@2x";
+    QTest::newRow("two dots in the name") << "/tmp/clean.0.png"
+                                          << "/tmp/clean.0@2x.png";
+    QTest::newRow("pattern") << ":/anim/c/7.png"
+                             << ":/anim/c/7@2x.png";
 }
 
 void TestHiDpi::doubleSizePath()

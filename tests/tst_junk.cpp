@@ -78,7 +78,8 @@ bool exists(const QString &path)
 class PreciousTree
 {
 public:
-    explicit PreciousTree(const QString &root) : m_root(root)
+    explicit PreciousTree(const QString &root)
+        : m_root(root)
     {
         writeFile(root + "/document.txt", "the user's document\n");
         writeFile(root + "/photos/1.jpg", QByteArray(4096, '\x5a'));
@@ -115,7 +116,10 @@ private:
 class RunAs
 {
 public:
-    explicit RunAs(uid_t uid) : m_ok(setegid(uid) == 0 && seteuid(uid) == 0) {}
+    explicit RunAs(uid_t uid)
+        : m_ok(setegid(uid) == 0 && seteuid(uid) == 0)
+    {
+    }
     ~RunAs()
     {
         (void)seteuid(0);
@@ -287,7 +291,8 @@ void TestJunk::cacheCategoryByPackageManager()
     home.sort();
     QStringList expectedPackages;
     if (!packageFolder.isEmpty())
-        expectedPackages << m_system + '/' + packageFolder + "/linked.deb" << m_system + '/' + packageFolder + "/pkg.deb";
+        expectedPackages << m_system + '/' + packageFolder + "/linked.deb"
+                         << m_system + '/' + packageFolder + "/pkg.deb";
     QCOMPARE(packages, expectedPackages);
     QCOMPARE(home, (QStringList{m_cache + "/file.bin", m_cache + "/thumbnails"}));
     // The package entries come first.
@@ -352,7 +357,8 @@ void TestJunk::attackLeavesEverythingElse_data()
         return QTest::newRow(name) << int(attack) << int(category) << mounts;
     };
     row("selected entry is a tmpfs", Attack::SelectedTmpfs, OptionCache, true)
-        << QStringList{"junk"} << QStringList{"mounted"} << qint64(100) << QStringList{"junk"} << QStringList{"mounted"};
+        << QStringList{"junk"} << QStringList{"mounted"} << qint64(100) << QStringList{"junk"}
+        << QStringList{"mounted"};
     row("selected entry is a bind mount", Attack::SelectedBindMount, OptionCache, true)
         << QStringList{"junk"} << QStringList{"bound"} << qint64(100) << QStringList{"junk"} << QStringList{"bound"};
     row("Trash/files is a bind mount", Attack::TrashFilesBindMount, OptionRecycleBin, true)
@@ -488,7 +494,8 @@ void TestJunk::attackLeavesEverythingElse()
     const JunkCleanReport report = JunkCleaner::clean(entries);
     QVERIFY(report.bytesRemoved <= quint64(promised));
 
-    const QString root = QFile::decodeName(JunkPaths::rootPath(entries.isEmpty() ? JunkRoot::HomeCache : entries.first().root));
+    const QString root = QFile::decodeName(
+        JunkPaths::rootPath(entries.isEmpty() ? JunkRoot::HomeCache : entries.first().root));
     for (const QString &path : qAsConst(gone))
         QVERIFY2(!exists(root + '/' + path), qPrintable(path));
     for (const QString &path : qAsConst(stays))
@@ -670,7 +677,8 @@ void TestJunk::treeBeyondThePathLimit()
     // Few descriptors to spare: a walk that kept one per level would fail.
     rlimit saved;
     getrlimit(RLIMIT_NOFILE, &saved);
-    const int openNow = int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size());
+    const int openNow = int(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size());
     rlimit tight = saved;
     tight.rlim_cur = rlim_t(openNow + 48);
     QCOMPARE(setrlimit(RLIMIT_NOFILE, &tight), 0);

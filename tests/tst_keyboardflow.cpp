@@ -98,8 +98,9 @@ void TestKeyboardFlow::initTestCase()
     QVERIFY(m_autostart.startsWith(testRoot));
 
     m_launcher = std::make_unique<StandInProcess>();
-    QVERIFY(m_launcher->start({"--launcher", "--launcher-dir", TIDVARN_SOURCE_DIR "/tests/fixtures/launcher/applications"},
-                              QStringLiteral("com.deepin.dde.daemon.Launcher")));
+    QVERIFY(
+        m_launcher->start({"--launcher", "--launcher-dir", TIDVARN_SOURCE_DIR "/tests/fixtures/launcher/applications"},
+                          QStringLiteral("com.deepin.dde.daemon.Launcher")));
 }
 
 void TestKeyboardFlow::cleanup()

@@ -157,8 +157,10 @@ void TestMainWindow::homeRefreshesBeforeItIsShown()
     info->clear();
 
     QString textWhenShown;
-    connect(m_window->pageStack(), &QStackedWidget::currentChanged, info,
-            [&](int index) { if (index == 0) textWhenShown = info->text(); });
+    connect(m_window->pageStack(), &QStackedWidget::currentChanged, info, [&](int index) {
+        if (index == 0)
+            textWhenShown = info->text();
+    });
     m_window->menuPage()->selectItem(0);
     QCOMPARE(textWhenShown, QStringLiteral("从未清理"));
 }

@@ -34,7 +34,8 @@ void TestNetworkInfo::choosesInterfaceAndReadsItsCounters_data()
     // The fixture folder holds counters for lo, enp3s0, wlan0 and bad0.
     QTest::newRow("only loopback") << Interfaces{{"lo", loopback}} << "" << qint64(0) << qint64(0);
     QTest::newRow("wired without carrier, wireless running")
-        << Interfaces{{"lo", loopback}, {"enp3s0", QNetworkInterface::IsUp | QNetworkInterface::CanBroadcast},
+        << Interfaces{{"lo", loopback},
+                      {"enp3s0", QNetworkInterface::IsUp | QNetworkInterface::CanBroadcast},
                       {"wlan0", upRunning | QNetworkInterface::CanBroadcast}}
         << "wlan0" << qint64(1234) << qint64(5678);
     QTest::newRow("first running interface wins")
@@ -42,8 +43,7 @@ void TestNetworkInfo::choosesInterfaceAndReadsItsCounters_data()
     QTest::newRow("running but not up") << Interfaces{{"enp3s0", QNetworkInterface::IsRunning}} << "" << qint64(0)
                                         << qint64(0);
     QTest::newRow("no interfaces") << Interfaces{} << "" << qint64(0) << qint64(0);
-    QTest::newRow("garbage and missing counter")
-        << Interfaces{{"bad0", upRunning}} << "bad0" << qint64(0) << qint64(0);
+    QTest::newRow("garbage and missing counter") << Interfaces{{"bad0", upRunning}} << "bad0" << qint64(0) << qint64(0);
     QTest::newRow("interface gone") << Interfaces{{"usb0", upRunning}} << "usb0" << qint64(0) << qint64(0);
 }
 

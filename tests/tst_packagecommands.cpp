@@ -162,26 +162,40 @@ void TestPackageCommands::listing_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QStringList>("expected");
 
-    const QStringList rpmNames{"bash-5.1.8-6.el9.x86_64", "glibc-2.34-60.el9.x86_64",
-                               "gpg-pubkey-fd431d51-4ae0493b", "python3-libs-3.9.16-1.el9.x86_64"};
+    const QStringList rpmNames{"bash-5.1.8-6.el9.x86_64", "glibc-2.34-60.el9.x86_64", "gpg-pubkey-fd431d51-4ae0493b",
+                               "python3-libs-3.9.16-1.el9.x86_64"};
 
     // Only install lines count; tabs or blanks separate; :arch suffixes stay.
-    QTest::newRow("dpkg") << PackageManagerKind::Apt << "dpkg-selections.txt" << "dpkg --get-selections\n"
+    QTest::newRow("dpkg") << PackageManagerKind::Apt << "dpkg-selections.txt"
+                          << "dpkg --get-selections\n"
                           << QStringList{"adduser", "libc6:amd64", "libc6:i386", "install-info", "spaced"};
-    QTest::newRow("rpm under dnf") << PackageManagerKind::Dnf << "rpm-qa.txt" << "rpm -qa\n" << rpmNames;
-    QTest::newRow("rpm under yum") << PackageManagerKind::Yum << "rpm-qa.txt" << "rpm -qa\n" << rpmNames;
-    QTest::newRow("pacman") << PackageManagerKind::Pacman << "pacman-q.txt" << "pacman -Q\n"
+    QTest::newRow("rpm under dnf") << PackageManagerKind::Dnf << "rpm-qa.txt"
+                                   << "rpm -qa\n"
+                                   << rpmNames;
+    QTest::newRow("rpm under yum") << PackageManagerKind::Yum << "rpm-qa.txt"
+                                   << "rpm -qa\n"
+                                   << rpmNames;
+    QTest::newRow("pacman") << PackageManagerKind::Pacman << "pacman-q.txt"
+                            << "pacman -Q\n"
                             << QStringList{"acl", "bash", "lib32-glibc", "linux"};
 
     // A listing program that prints nothing (missing, failing) gives no
     // names at all, not one empty name.
-    QTest::newRow("dpkg prints nothing") << PackageManagerKind::Apt << "" << "dpkg --get-selections\n" << QStringList{};
-    QTest::newRow("rpm prints nothing") << PackageManagerKind::Dnf << "" << "rpm -qa\n" << QStringList{};
-    QTest::newRow("pacman prints nothing") << PackageManagerKind::Pacman << "" << "pacman -Q\n" << QStringList{};
+    QTest::newRow("dpkg prints nothing") << PackageManagerKind::Apt << ""
+                                         << "dpkg --get-selections\n"
+                                         << QStringList{};
+    QTest::newRow("rpm prints nothing") << PackageManagerKind::Dnf << ""
+                                        << "rpm -qa\n"
+                                        << QStringList{};
+    QTest::newRow("pacman prints nothing") << PackageManagerKind::Pacman << ""
+                                           << "pacman -Q\n"
+                                           << QStringList{};
 
     // No listing command at all for managers we cannot drive.
-    QTest::newRow("zypper") << PackageManagerKind::Zypper << "rpm-qa.txt" << "" << QStringList{};
-    QTest::newRow("unknown") << PackageManagerKind::Unknown << "dpkg-selections.txt" << "" << QStringList{};
+    QTest::newRow("zypper") << PackageManagerKind::Zypper << "rpm-qa.txt"
+                            << "" << QStringList{};
+    QTest::newRow("unknown") << PackageManagerKind::Unknown << "dpkg-selections.txt"
+                             << "" << QStringList{};
 }
 
 void TestPackageCommands::listing()
@@ -252,7 +266,8 @@ void TestPackageCommands::garbageOutputGivesNoUnusableNames()
     PackageCommands::setManagerForTesting(manager);
     static const char raw[] = "\x00\x01\x02 install\n"
                               "\xff\xfe\xfd\tinstall\n"
-                              "a\x00" "b install\n"
+                              "a\x00"
+                              "b install\n"
                               "\x1b[31mred\x1b[0m install\n"
                               "--force-all install\n"
                               "\r\r\r\n"
@@ -286,26 +301,34 @@ void TestPackageCommands::removal_data()
     QTest::addColumn<int>("refused");
 
     const QStringList ab{"a", "b"};
-    QTest::newRow("apt") << PackageManagerKind::Apt << ab << QByteArray("0") << true << "pkexec apt-get remove -y a b\n" << 0;
-    QTest::newRow("dnf") << PackageManagerKind::Dnf << ab << QByteArray("0") << true << "pkexec dnf remove -y a b\n" << 0;
-    QTest::newRow("yum") << PackageManagerKind::Yum << ab << QByteArray("0") << true << "pkexec yum remove -y a b\n" << 0;
+    QTest::newRow("apt") << PackageManagerKind::Apt << ab << QByteArray("0") << true << "pkexec apt-get remove -y a b\n"
+                         << 0;
+    QTest::newRow("dnf") << PackageManagerKind::Dnf << ab << QByteArray("0") << true << "pkexec dnf remove -y a b\n"
+                         << 0;
+    QTest::newRow("yum") << PackageManagerKind::Yum << ab << QByteArray("0") << true << "pkexec yum remove -y a b\n"
+                         << 0;
     QTest::newRow("pacman") << PackageManagerKind::Pacman << ab << QByteArray("0") << true
-                            << "pkexec pacman a b --noconfirm -R\n" << 0;
+                            << "pkexec pacman a b --noconfirm -R\n"
+                            << 0;
     QTest::newRow("zypper") << PackageManagerKind::Zypper << ab << QByteArray("0") << false << "" << 0;
     QTest::newRow("unknown") << PackageManagerKind::Unknown << ab << QByteArray("0") << false << "" << 0;
 
     // A refused authorisation cannot be told from success.
     QTest::newRow("pkexec refused") << PackageManagerKind::Apt << ab << QByteArray("126") << true
-                                    << "pkexec apt-get remove -y a b\n" << 0;
+                                    << "pkexec apt-get remove -y a b\n"
+                                    << 0;
     // Shell syntax in a name is just part of that one argument.
     QTest::newRow("shell syntax") << PackageManagerKind::Apt << QStringList{"a b;$(touch x)", "libc6:i386"}
                                   << QByteArray("0") << true
-                                  << "pkexec apt-get remove -y a\\ b\\;\\$\\(touch\\ x\\) libc6:i386\n" << 0;
+                                  << "pkexec apt-get remove -y a\\ b\\;\\$\\(touch\\ x\\) libc6:i386\n"
+                                  << 0;
     // Names that would be read as options, or are empty, are not passed on.
     QTest::newRow("option-like names") << PackageManagerKind::Pacman << QStringList{"--root=/", "a", "", "-y"}
-                                       << QByteArray("0") << true << "pkexec pacman a --noconfirm -R\n" << 3;
+                                       << QByteArray("0") << true << "pkexec pacman a --noconfirm -R\n"
+                                       << 3;
     // Nothing left to remove: no password prompt for nothing, and false.
-    QTest::newRow("no usable name") << PackageManagerKind::Apt << QStringList{"", "-f"} << QByteArray("0") << false << "" << 2;
+    QTest::newRow("no usable name") << PackageManagerKind::Apt << QStringList{"", "-f"} << QByteArray("0") << false
+                                    << "" << 2;
     QTest::newRow("no names") << PackageManagerKind::Dnf << QStringList{} << QByteArray("0") << false << "" << 0;
 }
 
@@ -366,8 +389,7 @@ void TestPackageCommands::cacheListing()
         PackageCommands::setCacheDirectoriesForTesting(other.path(), cache.path() + QLatin1Char('/'));
     const QFileInfoList files = apt ? PackageCommands::aptCacheFiles() : PackageCommands::pacmanCacheFiles();
 
-    QCOMPARE(fileNames(files),
-             (QStringList{"a_1.0_amd64.deb", "b-2.0-1-x86_64.pkg.tar.zst", "link.deb"}));
+    QCOMPARE(fileNames(files), (QStringList{"a_1.0_amd64.deb", "b-2.0-1-x86_64.pkg.tar.zst", "link.deb"}));
     for (const QFileInfo &info : files)
         QCOMPARE(info.absolutePath(), cache.path());
 }

@@ -41,8 +41,7 @@ bool truncateLog()
     return log.open(QIODevice::WriteOnly | QIODevice::Truncate);
 }
 
-template<typename T>
-T *child(const QWidget *parent, const char *name)
+template <typename T> T *child(const QWidget *parent, const char *name)
 {
     return parent->findChild<T *>(QLatin1String(name));
 }
@@ -94,8 +93,8 @@ void TestServicesPage::cleanup()
 {
     delete m_page;
     m_page = nullptr;
-    for (const char *name : {"FAKE_SYSTEMCTL_DIR", "FAKE_SYSTEMCTL_UNITS", "FAKE_SYSTEMCTL_SIGNAL", "FAKE_PKEXEC_RUN",
-                             "FAKE_PKEXEC_EXIT"})
+    for (const char *name :
+         {"FAKE_SYSTEMCTL_DIR", "FAKE_SYSTEMCTL_UNITS", "FAKE_SYSTEMCTL_SIGNAL", "FAKE_PKEXEC_RUN", "FAKE_PKEXEC_EXIT"})
         qunsetenv(name);
     m_dir.reset();
 }
@@ -130,11 +129,12 @@ QStringList TestServicesPage::rows() const
             described.append(QStringLiteral("(no row widget)"));
             continue;
         }
-        described.append(QStringLiteral("%1|%2|%3|%4")
-                             .arg(child<QLabel>(item, "lblServiceName")->text(),
-                                  child<QLabel>(item, "lblServiceDescription")->text(),
-                                  QLatin1String(child<QCheckBox>(item, "checkServiceStartup")->isChecked() ? "on" : "off"),
-                                  QLatin1String(child<QCheckBox>(item, "checkServiceRunning")->isChecked() ? "on" : "off")));
+        described.append(
+            QStringLiteral("%1|%2|%3|%4")
+                .arg(child<QLabel>(item, "lblServiceName")->text(),
+                     child<QLabel>(item, "lblServiceDescription")->text(),
+                     QLatin1String(child<QCheckBox>(item, "checkServiceStartup")->isChecked() ? "on" : "off"),
+                     QLatin1String(child<QCheckBox>(item, "checkServiceRunning")->isChecked() ? "on" : "off")));
     }
     return described;
 }
@@ -198,7 +198,8 @@ void TestServicesPage::emptyOrFailingListing()
         qputenv("FAKE_SYSTEMCTL_SIGNAL", "KILL");
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(".+"));
     } else {
-        qputenv("FAKE_SYSTEMCTL_UNITS", QFile::encodeName(m_dir->filePath(QStringLiteral("list-unit-files-empty.txt"))));
+        qputenv("FAKE_SYSTEMCTL_UNITS",
+                QFile::encodeName(m_dir->filePath(QStringLiteral("list-unit-files-empty.txt"))));
     }
     createPage();
     m_page->show();
@@ -314,7 +315,8 @@ void TestServicesPage::rowShowsItsTextsAsPlainText()
     const QString name = QStringLiteral("<b>bold</b>.service");
     const QString description = QStringLiteral("<img src=\"/dev/zero\"> & more");
     ServiceItem row(name, description, true, false);
-    for (const auto &[label, text] : {std::pair{"lblServiceName", name}, std::pair{"lblServiceDescription", description}}) {
+    for (const auto &[label, text] :
+         {std::pair{"lblServiceName", name}, std::pair{"lblServiceDescription", description}}) {
         auto *shown = row.findChild<QLabel *>(label);
         QCOMPARE(shown->textFormat(), Qt::PlainText);
         QCOMPARE(shown->text(), text);

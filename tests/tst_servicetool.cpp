@@ -39,8 +39,7 @@ QStringList describe(const ServiceList &services)
     QStringList rows;
     for (const Service &service : services) {
         rows.append(QStringLiteral("%1|%2|%3|%4")
-                        .arg(service.name, service.description,
-                             QLatin1String(service.enabled ? "enabled" : "disabled"),
+                        .arg(service.name, service.description, QLatin1String(service.enabled ? "enabled" : "disabled"),
                              QLatin1String(service.active ? "active" : "inactive")));
     }
     return rows;
@@ -101,8 +100,8 @@ void TestServiceTool::init()
 
 void TestServiceTool::cleanup()
 {
-    for (const char *name : {"FAKE_SYSTEMCTL_DIR", "FAKE_SYSTEMCTL_UNITS", "FAKE_SYSTEMCTL_SIGNAL", "FAKE_PKEXEC_RUN",
-                             "FAKE_PKEXEC_EXIT"})
+    for (const char *name :
+         {"FAKE_SYSTEMCTL_DIR", "FAKE_SYSTEMCTL_UNITS", "FAKE_SYSTEMCTL_SIGNAL", "FAKE_PKEXEC_RUN", "FAKE_PKEXEC_EXIT"})
         qunsetenv(name);
     m_dir.reset();
 }
@@ -150,16 +149,17 @@ void TestServiceTool::listingLines_data()
     QTest::newRow("two columns, no query for the state")
         << QByteArray("bluetooth.service enabled\ncups.service disabled\n")
         << QStringList{"bluetooth|Bluetooth service|enabled|inactive", "cups|CUPS Scheduler|disabled|active"};
-    QTest::newRow("vendor preset disagrees") << QByteArray("bluetooth.service disabled enabled\nnodesc.service enabled disabled\n")
-                                             << QStringList{"bluetooth|Bluetooth service|disabled|inactive",
-                                                            "nodesc|Unknown|enabled|active"};
+    QTest::newRow("vendor preset disagrees")
+        << QByteArray("bluetooth.service disabled enabled\nnodesc.service enabled disabled\n")
+        << QStringList{"bluetooth|Bluetooth service|disabled|inactive", "nodesc|Unknown|enabled|active"};
     QTest::newRow("doubled suffix") << QByteArray("foo.service.service enabled enabled\n")
                                     << QStringList{"foo|Foo with a doubled suffix|enabled|active"};
     QTest::newRow("blanks and tabs around") << QByteArray("  \tcups.service\t enabled   enabled  \r\n")
                                             << QStringList{"cups|CUPS Scheduler|enabled|active"};
-    QTest::newRow("header, footer, templates") << QByteArray("UNIT FILE STATE VENDOR PRESET\ngetty@.service enabled enabled\n"
-                                                             "container-getty@.service static -\n\n2 unit files listed.\n")
-                                               << QStringList{};
+    QTest::newRow("header, footer, templates")
+        << QByteArray("UNIT FILE STATE VENDOR PRESET\ngetty@.service enabled enabled\n"
+                      "container-getty@.service static -\n\n2 unit files listed.\n")
+        << QStringList{};
     QTest::newRow("nothing") << QByteArray() << QStringList{};
     // Unit names that systemctl would take for options, or garbage, are left
     // out: no row, and nothing of them is handed to systemctl.
@@ -222,7 +222,8 @@ void TestServiceTool::stateQueries_data()
     QTest::newRow("disabled, inactive") << QByteArray("probe.service disabled inactive") << false << false;
     QTest::newRow("static, failed") << QByteArray("probe.service static failed") << false << false;
     QTest::newRow("masked, activating") << QByteArray("probe.service masked activating") << false << false;
-    QTest::newRow("enabled-runtime, reloading") << QByteArray("probe.service enabled-runtime reloading") << false << false;
+    QTest::newRow("enabled-runtime, reloading")
+        << QByteArray("probe.service enabled-runtime reloading") << false << false;
     QTest::newRow("other case") << QByteArray("probe.service Enabled Active") << false << false;
     QTest::newRow("unknown unit") << QByteArray() << false << false;
 }
@@ -264,10 +265,10 @@ void TestServiceTool::changeCommands_data()
     QTest::newRow("disable") << false << false << "cups" << true << "pkexec systemctl disable cups\n";
     QTest::newRow("start") << true << true << "cups" << true << "pkexec systemctl start cups\n";
     QTest::newRow("stop") << true << false << "cups" << true << "pkexec systemctl stop cups\n";
-    QTest::newRow("shell syntax stays one argument") << false << true << "a b;$(touch x)" << true
-                                                      << "pkexec systemctl enable a\\ b\\;\\$\\(touch\\ x\\)\n";
-    QTest::newRow("name with @ and dots") << true << true << "openvpn@home.conf" << true
-                                          << "pkexec systemctl start openvpn@home.conf\n";
+    QTest::newRow("shell syntax stays one argument")
+        << false << true << "a b;$(touch x)" << true << "pkexec systemctl enable a\\ b\\;\\$\\(touch\\ x\\)\n";
+    QTest::newRow("name with @ and dots")
+        << true << true << "openvpn@home.conf" << true << "pkexec systemctl start openvpn@home.conf\n";
     // Would be an option of systemctl running as root: refused, nothing run.
     QTest::newRow("leading dash") << false << false << "--root=/tmp/x" << false << "";
     QTest::newRow("single dash") << true << false << "-H" << false << "";

@@ -103,14 +103,20 @@ void TestSpeedBall::ticks_data()
     QTest::addColumn<QList<qint64>>("tx");
     QTest::addColumn<QString>("down");
     QTest::addColumn<QString>("up");
-    QTest::newRow("first tick") << QList<qint64>{5000} << QList<qint64>{7000} << "0B" << "0B";
-    QTest::newRow("second tick") << QList<qint64>{5000, 6024} << QList<qint64>{7000, 7001} << "1.0 K" << "1 b";
+    QTest::newRow("first tick") << QList<qint64>{5000} << QList<qint64>{7000} << "0B"
+                                << "0B";
+    QTest::newRow("second tick") << QList<qint64>{5000, 6024} << QList<qint64>{7000, 7001} << "1.0 K"
+                                 << "1 b";
     QTest::newRow("2 MiB/s down") << QList<qint64>{1000000, 1000000 + 2 * 1048576}
-                                  << QList<qint64>{1000000, 1000000 + 3000} << "2.0 M" << "2.9 K";
-    QTest::newRow("counter reset") << QList<qint64>{900000, 100} << QList<qint64>{900000, 900500} << "0B" << "500 B";
+                                  << QList<qint64>{1000000, 1000000 + 3000} << "2.0 M"
+                                  << "2.9 K";
+    QTest::newRow("counter reset") << QList<qint64>{900000, 100} << QList<qint64>{900000, 900500} << "0B"
+                                   << "500 B";
     QTest::newRow("above 4 GiB") << QList<qint64>{qint64(5) << 30, (qint64(5) << 30) + 512}
-                                 << QList<qint64>{qint64(6) << 30, qint64(6) << 30} << "512 B" << "0 B";
-    QTest::newRow("no counters yet") << QList<qint64>{0, 4096} << QList<qint64>{0, 4096} << "0B" << "0B";
+                                 << QList<qint64>{qint64(6) << 30, qint64(6) << 30} << "512 B"
+                                 << "0 B";
+    QTest::newRow("no counters yet") << QList<qint64>{0, 4096} << QList<qint64>{0, 4096} << "0B"
+                                     << "0B";
 }
 
 void TestSpeedBall::ticks()

@@ -173,9 +173,9 @@ QProcess *TestStartup::startAsOtherUser(const QString &temporaryFolder)
     auto *process = new QProcess;
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setProcessEnvironment(environment);
-    process->start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=%1").arg(otherUser),
-                                               QStringLiteral("--regid=%1").arg(otherUser), "--clear-groups",
-                                               "--", QStringLiteral(TIDVARN_BINARY)});
+    process->start(QStringLiteral("setpriv"),
+                   {QStringLiteral("--reuid=%1").arg(otherUser), QStringLiteral("--regid=%1").arg(otherUser),
+                    "--clear-groups", "--", QStringLiteral(TIDVARN_BINARY)});
     return process;
 }
 
@@ -294,8 +294,8 @@ void TestStartup::exitOverBusSendsOneQuitApp()
     QTRY_COMPARE(m_quitApps, 1);
     QTest::qWait(500);
     QCOMPARE(m_quitApps, 1);
-    QDBusConnection::sessionBus().disconnect(QString(), QStringLiteral("/"), serviceName,
-                                             QStringLiteral("quitApp"), this, SLOT(countQuitApp()));
+    QDBusConnection::sessionBus().disconnect(QString(), QStringLiteral("/"), serviceName, QStringLiteral("quitApp"),
+                                             this, SLOT(countQuitApp()));
 }
 
 void TestStartup::takenServiceNameDoesNotStopStartUp()

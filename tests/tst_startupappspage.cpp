@@ -46,7 +46,11 @@ const QString fixtures = QStringLiteral(TIDVARN_SOURCE_DIR "/tests/fixtures");
 class MessageBoxes : public QObject
 {
 public:
-    explicit MessageBoxes(QStringList answers = {}) : m_answers(std::move(answers)) { startTimer(50); }
+    explicit MessageBoxes(QStringList answers = {})
+        : m_answers(std::move(answers))
+    {
+        startTimer(50);
+    }
     QStringList seen;
 
 protected:
@@ -263,13 +267,13 @@ void TestStartupAppsPage::switchChangesOnlyHiddenAndKeepsTheList()
     QVERIFY(toggle->isChecked());
     QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(toggle->width() / 2, toggle->height() / 2));
     QVERIFY(!toggle->isChecked());
-    QCOMPARE(readAll(m_autostart + "/editor.desktop"),
-             QByteArray(original).replace("Icon=accessories-text-editor\n",
-                                          "Icon=accessories-text-editor\nHidden=true\n"));
+    QCOMPARE(
+        readAll(m_autostart + "/editor.desktop"),
+        QByteArray(original).replace("Icon=accessories-text-editor\n", "Icon=accessories-text-editor\nHidden=true\n"));
     QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(toggle->width() / 2, toggle->height() / 2));
-    QCOMPARE(readAll(m_autostart + "/editor.desktop"),
-             QByteArray(original).replace("Icon=accessories-text-editor\n",
-                                          "Icon=accessories-text-editor\nHidden=false\n"));
+    QCOMPARE(
+        readAll(m_autostart + "/editor.desktop"),
+        QByteArray(original).replace("Icon=accessories-text-editor\n", "Icon=accessories-text-editor\nHidden=false\n"));
 
     QScrollBar *scroll = list()->verticalScrollBar();
     QVERIFY(scroll->maximum() > 0);
@@ -392,20 +396,29 @@ void TestStartupAppsPage::drop_data()
     QTest::addColumn<bool>("executable");
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("message");
-    QTest::newRow("desktop entry") << "editor.desktop" << false << "editor.desktop" << "";
-    QTest::newRow("script by suffix") << "start.sh" << false << "start.desktop" << "";
-    QTest::newRow("run file") << "My Game.run" << false << "my-game.desktop" << "";
-    QTest::newRow("executable program") << "sync-tool" << true << "sync-tool.desktop" << "";
-    QTest::newRow("executable desktop entry") << "x.desktop" << true << "x.desktop" << "";
-    QTest::newRow("executable double suffix") << "backup.tar.sh" << true << "backup.tar.desktop" << "";
-    QTest::newRow("double suffix, not executable")
-        << "backup.tar.sh" << false << "" << "提示|文件backup.tar.sh不支持开机自启|确定";
-    QTest::newRow("unsupported") << "notes.txt" << false << "" << "提示|文件notes.txt不支持开机自启|确定";
+    QTest::newRow("desktop entry") << "editor.desktop" << false << "editor.desktop"
+                                   << "";
+    QTest::newRow("script by suffix") << "start.sh" << false << "start.desktop"
+                                      << "";
+    QTest::newRow("run file") << "My Game.run" << false << "my-game.desktop"
+                              << "";
+    QTest::newRow("executable program") << "sync-tool" << true << "sync-tool.desktop"
+                                        << "";
+    QTest::newRow("executable desktop entry") << "x.desktop" << true << "x.desktop"
+                                              << "";
+    QTest::newRow("executable double suffix") << "backup.tar.sh" << true << "backup.tar.desktop"
+                                              << "";
+    QTest::newRow("double suffix, not executable") << "backup.tar.sh" << false << ""
+                                                   << "提示|文件backup.tar.sh不支持开机自启|确定";
+    QTest::newRow("unsupported") << "notes.txt" << false << ""
+                                 << "提示|文件notes.txt不支持开机自启|确定";
     // An entry by its last suffix.
-    QTest::newRow("reverse-DNS desktop entry") << "org.gnome.Terminal.desktop" << false
-                                              << "org.gnome.Terminal.desktop" << "";
-    QTest::newRow("FIFO named as an entry") << "fifo.desktop" << false << "" << "提示|无法添加启动项fifo.desktop|确定";
-    QTest::newRow("link to a device") << "zero.desktop" << false << "" << "提示|无法添加启动项zero.desktop|确定";
+    QTest::newRow("reverse-DNS desktop entry") << "org.gnome.Terminal.desktop" << false << "org.gnome.Terminal.desktop"
+                                               << "";
+    QTest::newRow("FIFO named as an entry") << "fifo.desktop" << false << ""
+                                            << "提示|无法添加启动项fifo.desktop|确定";
+    QTest::newRow("link to a device") << "zero.desktop" << false << ""
+                                      << "提示|无法添加启动项zero.desktop|确定";
 }
 
 void TestStartupAppsPage::drop()
@@ -432,8 +445,8 @@ void TestStartupAppsPage::drop()
     MessageBoxes boxes;
     dropFile(dropped);
     QCOMPARE(boxes.seen.join('\n'), message);
-    const QStringList written = QDir(m_autostart).entryList(QDir::AllEntries | QDir::System | QDir::Hidden
-                                                            | QDir::NoDotAndDotDot);
+    const QStringList written = QDir(m_autostart)
+                                    .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     if (entry.isEmpty()) {
         QVERIFY2(written.isEmpty(), qPrintable(written.join(',')));
         return;
@@ -653,10 +666,9 @@ void TestStartupAppsPage::startManagerSignalReloads()
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("[Desktop Entry]\nType=Application\nName=Chat Plus\n");
     file.close();
-    QDBusMessage emitCall = QDBusMessage::createMethodCall(QStringLiteral("com.deepin.SessionManager"),
-                                                           QStringLiteral("/com/deepin/StartManager"),
-                                                           QStringLiteral("com.deepin.StartManager"),
-                                                           QStringLiteral("EmitAutostartChanged"));
+    QDBusMessage emitCall = QDBusMessage::createMethodCall(
+        QStringLiteral("com.deepin.SessionManager"), QStringLiteral("/com/deepin/StartManager"),
+        QStringLiteral("com.deepin.StartManager"), QStringLiteral("EmitAutostartChanged"));
     emitCall << QStringLiteral("modified") << file.fileName();
     QCOMPARE(QDBusConnection::sessionBus().call(emitCall).type(), QDBusMessage::ReplyMessage);
     QTRY_COMPARE(rowName(0), QStringLiteral("Chat Plus"));

@@ -69,8 +69,10 @@ void TestStyleManager::builtOnceAndCached()
 // while no key begins another one; both files must give every variable.
 void TestStyleManager::bothThemesDefineTheSameVariables()
 {
-    const QStringList light = QSettings(QString::fromLatin1(valuesFile(StyleManager::Light)), QSettings::IniFormat).allKeys();
-    const QStringList dark = QSettings(QString::fromLatin1(valuesFile(StyleManager::Dark)), QSettings::IniFormat).allKeys();
+    const QStringList light = QSettings(QString::fromLatin1(valuesFile(StyleManager::Light)), QSettings::IniFormat)
+                                  .allKeys();
+    const QStringList dark = QSettings(QString::fromLatin1(valuesFile(StyleManager::Dark)), QSettings::IniFormat)
+                                 .allKeys();
     QCOMPARE(dark, light);
     for (const QString &key : light) {
         for (const QString &other : light)
@@ -154,12 +156,14 @@ void TestStyleManager::ownSheetsFollowTheTheme_data()
 {
     QTest::addColumn<QString>("formSheet");
     QTest::addColumn<QString>("darkColour");
-    QTest::newRow("startup entry name")
-        << "font-size: 15px;\nfont-family: PingFangSC-Medium, PingFang SC;\nfont-weight: 500;\ncolor: #4D506A;\nline-height: 21px;\n"
-        << "@fgPrimary";
-    QTest::newRow("row line") << "color: rgb(229, 229, 229);" << "@line";
+    QTest::newRow("startup entry name") << "font-size: 15px;\nfont-family: PingFangSC-Medium, PingFang "
+                                           "SC;\nfont-weight: 500;\ncolor: #4D506A;\nline-height: 21px;\n"
+                                        << "@fgPrimary";
+    QTest::newRow("row line") << "color: rgb(229, 229, 229);"
+                              << "@line";
     QTest::newRow("speed ball figure")
-        << "font-size: 16px;\nfont-family: Helvetica;\ncolor: #323232;\nline-height: 19px;\n" << "@ballText";
+        << "font-size: 16px;\nfont-family: Helvetica;\ncolor: #323232;\nline-height: 19px;\n"
+        << "@ballText";
 }
 
 void TestStyleManager::ownSheetsFollowTheTheme()
@@ -176,7 +180,8 @@ void TestStyleManager::ownSheetsFollowTheTheme()
 
     style->setTheme(StyleManager::Dark);
     const QString dark = QSettings(QString::fromLatin1(valuesFile(StyleManager::Dark)), QSettings::IniFormat)
-                             .value(darkColour).toString();
+                             .value(darkColour)
+                             .toString();
     QVERIFY(!dark.isEmpty());
     // Only the colour changes.
     const QRegularExpression colour(QStringLiteral("color: ([^;]+);"));

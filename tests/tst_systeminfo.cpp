@@ -117,8 +117,8 @@ void TestSystemInfo::memoryFigures_data()
     QTest::newRow("recent kernel") << "meminfo/recent-kernel" << desktop << qint64(3731100) << qint64(2809036)
                                    << qint64(97148);
     // No Buffers line: Cached must stay Cached, not slide into Buffers.
-    QTest::newRow("short file") << "meminfo/short" << QList<qint64>{4000000, 1000000, 0, 0, 0, 0, 0}
-                                << qint64(500000) << qint64(2500000) << qint64(0);
+    QTest::newRow("short file") << "meminfo/short" << QList<qint64>{4000000, 1000000, 0, 0, 0, 0, 0} << qint64(500000)
+                                << qint64(2500000) << qint64(0);
     // Letters, a missing value, a negative value, a value too big to hold in
     // bytes, binary bytes and everything after a NUL count 0.
     QTest::newRow("garbage") << "meminfo/garbage" << QList<qint64>{16384, 0, 0, 0, 0, 0, 0} << qint64(0)
@@ -130,9 +130,8 @@ void TestSystemInfo::memoryFigures_data()
                                     << 2 * limit << -2 * limit << -limit;
     // Found by fuzz_meminfo: the largest count that fits in bytes, then any
     // subtraction, overflowed.
-    QTest::newRow("fuzz: free memory beyond the limit") << "fuzz/meminfo-overflow"
-                                                        << QList<qint64>{0, 0, 0, 0, 0, 0, 0} << qint64(5)
-                                                        << qint64(-5) << qint64(0);
+    QTest::newRow("fuzz: free memory beyond the limit")
+        << "fuzz/meminfo-overflow" << QList<qint64>{0, 0, 0, 0, 0, 0, 0} << qint64(5) << qint64(-5) << qint64(0);
     QTest::newRow("missing file") << "meminfo/does-not-exist" << QList<qint64>{0, 0, 0, 0, 0, 0, 0} << qint64(0)
                                   << qint64(0) << qint64(0);
 }
@@ -168,8 +167,8 @@ void TestSystemInfo::memTotalAsksTheServiceAndFallsBack_data()
     const QString size = QStringLiteral("17179869184");
     QTest::newRow("no service") << false << QStringList() << false;
     QTest::newRow("service answers") << true << QStringList{QStringLiteral("--memory-size"), size} << true;
-    QTest::newRow("service answers zero") << true << QStringList{QStringLiteral("--memory-size"), QStringLiteral("0")}
-                                          << false;
+    QTest::newRow("service answers zero")
+        << true << QStringList{QStringLiteral("--memory-size"), QStringLiteral("0")} << false;
     QTest::newRow("service answers a string")
         << true << QStringList{QStringLiteral("--wrong-type"), QStringLiteral("--memory-size"), size} << false;
     QTest::newRow("service never answers") << true << QStringList{QStringLiteral("--hang")} << false;
@@ -237,17 +236,25 @@ void TestSystemInfo::parseLscpu_data()
     QTest::newRow("model cut at @, max clock wins")
         << "Model name:          Intel(R) Core(TM) i5-7500 CPU @ 3.40GHz\nCPU MHz:             800.024\n"
            "CPU max MHz:         3800.0000\n"
-        << "Intel(R) Core(TM) i5-7500 CPU" << "3.8GHz";
+        << "Intel(R) Core(TM) i5-7500 CPU"
+        << "3.8GHz";
     QTest::newRow("current clock without max")
         << "Model name:          AMD Ryzen 5 3600 6-Core Processor\nCPU MHz:             2195.842\n"
-        << "AMD Ryzen 5 3600 6-Core Processor" << "2.19584GHz";
-    QTest::newRow("white space collapsed")
-        << "Model name:\t  Phytium   FT-2000/4  \nCPU max MHz:  2600.0000" << "Phytium FT-2000/4" << "2.6GHz";
+        << "AMD Ryzen 5 3600 6-Core Processor"
+        << "2.19584GHz";
+    QTest::newRow("white space collapsed") << "Model name:\t  Phytium   FT-2000/4  \nCPU max MHz:  2600.0000"
+                                           << "Phytium FT-2000/4"
+                                           << "2.6GHz";
     QTest::newRow("only lines that start with the label")
         << "BIOS Model name:     Default string\nModel name:          Loongson-3A5000\nBIOS CPU max MHz: 9\n"
-        << "Loongson-3A5000" << "0GHz";
-    QTest::newRow("unreadable clock") << "CPU max MHz:         unknown\n" << "error missing model" << "0GHz";
-    QTest::newRow("no output") << "" << "error missing model" << "0GHz";
+        << "Loongson-3A5000"
+        << "0GHz";
+    QTest::newRow("unreadable clock") << "CPU max MHz:         unknown\n"
+                                      << "error missing model"
+                                      << "0GHz";
+    QTest::newRow("no output") << ""
+                               << "error missing model"
+                               << "0GHz";
 }
 
 void TestSystemInfo::parseLscpu()
@@ -270,11 +277,13 @@ void TestSystemInfo::processorFromLscpuCommand_data()
     QTest::addColumn<QString>("count");
 
     QTest::newRow("lscpu answers") << fixtures + QStringLiteral("/lscpu/intel-i5-7500") << true
-                                   << "Intel(R) Core(TM) i5-7500 CPU" << "3.8GHz" << "4";
-    QTest::newRow("lscpu prints nothing") << QString() << true << "error missing model" << "0GHz"
-                                          << QString::number(QThread::idealThreadCount());
-    QTest::newRow("no lscpu") << QString() << false << "error missing model" << "0GHz"
-                              << QString::number(QThread::idealThreadCount());
+                                   << "Intel(R) Core(TM) i5-7500 CPU"
+                                   << "3.8GHz"
+                                   << "4";
+    QTest::newRow("lscpu prints nothing") << QString() << true << "error missing model"
+                                          << "0GHz" << QString::number(QThread::idealThreadCount());
+    QTest::newRow("no lscpu") << QString() << false << "error missing model"
+                              << "0GHz" << QString::number(QThread::idealThreadCount());
 }
 
 void TestSystemInfo::processorFromLscpuCommand()
@@ -313,8 +322,7 @@ void TestSystemInfo::processorFromLscpuCommand()
 
     QFile log(qEnvironmentVariable("FAKEBIN_LOG"));
     QVERIFY(log.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(log.readAll()),
-             lscpuOnPath ? QStringLiteral("lscpu LANG=nl_NL.UTF-8\n") : QString());
+    QCOMPARE(QString::fromUtf8(log.readAll()), lscpuOnPath ? QStringLiteral("lscpu LANG=nl_NL.UTF-8\n") : QString());
 }
 
 void TestSystemInfo::userName_data()
@@ -329,9 +337,14 @@ void TestSystemInfo::userName_data()
     const QString whoami = QString::fromLocal8Bit(id.readAllStandardOutput()).trimmed();
     QVERIFY(!whoami.isEmpty());
 
-    QTest::newRow("USER") << "anna" << "bert" << "anna";
-    QTest::newRow("USERNAME when USER is empty") << "" << "bert" << "bert";
-    QTest::newRow("whoami when both are empty") << "" << "" << whoami;
+    QTest::newRow("USER") << "anna"
+                          << "bert"
+                          << "anna";
+    QTest::newRow("USERNAME when USER is empty") << ""
+                                                 << "bert"
+                                                 << "bert";
+    QTest::newRow("whoami when both are empty") << ""
+                                                << "" << whoami;
 }
 
 void TestSystemInfo::userName()
@@ -356,8 +369,8 @@ void TestSystemInfo::boardTitle_data()
     QTest::addColumn<QString>("dmiRoot");
     QTest::addColumn<QString>("title");
 
-    QTest::newRow("vendor's first word and board") << fixtures + QStringLiteral("/sysfs/class/dmi/id")
-                                                   << "ASUSTeK PRIME B250M-A";
+    QTest::newRow("vendor's first word and board")
+        << fixtures + QStringLiteral("/sysfs/class/dmi/id") << "ASUSTeK PRIME B250M-A";
     QTest::newRow("unreadable files") << fixtures + QStringLiteral("/sysfs/class/dmi/none") << " ";
 }
 
@@ -375,9 +388,10 @@ void TestSystemInfo::usedBytes_data()
     QTest::addColumn<Volumes>("volumes");
     QTest::addColumn<double>("used");
 
-    QTest::newRow("two partitions")
-        << "/dev/sda" << Volumes{volume("/dev/sda1", 40 * GiB, 20 * GiB), volume("/dev/sda2", 60 * GiB, 30 * GiB)}
-        << double(50 * GiB);
+    QTest::newRow("two partitions") << "/dev/sda"
+                                    << Volumes{volume("/dev/sda1", 40 * GiB, 20 * GiB),
+                                               volume("/dev/sda2", 60 * GiB, 30 * GiB)}
+                                    << double(50 * GiB);
     QTest::newRow("partition mounted twice counts once")
         << "/dev/sda"
         << Volumes{volume("/dev/sda1", 40 * GiB, 20 * GiB), volume("/dev/sda2", 60 * GiB, 30 * GiB),
@@ -385,8 +399,8 @@ void TestSystemInfo::usedBytes_data()
         << double(50 * GiB);
     QTest::newRow("nvme partitions") << "/dev/nvme0n1" << Volumes{volume("/dev/nvme0n1p1", 4 * GiB, 1 * GiB)}
                                      << double(3 * GiB);
-    QTest::newRow("file system on the whole disk") << "/dev/loop1" << Volumes{volume("/dev/loop1", GiB, 0)}
-                                                   << double(GiB);
+    QTest::newRow("file system on the whole disk")
+        << "/dev/loop1" << Volumes{volume("/dev/loop1", GiB, 0)} << double(GiB);
     QTest::newRow("disk whose name extends ours")
         << "/dev/sda" << Volumes{volume("/dev/sdaa1", 40 * GiB, 20 * GiB), volume("/dev/sdb1", GiB, 0)} << 0.0;
     QTest::newRow("loop device whose number extends ours")
@@ -407,8 +421,8 @@ void TestSystemInfo::usedBytes()
 void TestSystemInfo::disksFromBlockFolder()
 {
     const Volumes volumes{
-        volume("/dev/sda1", 50 * GiB, 30 * GiB), volume("/dev/sda2", 50 * GiB, 20 * GiB),
-        volume("/dev/sda2", 50 * GiB, 20 * GiB), volume("/dev/loop10", 128 << 20, 0),
+        volume("/dev/sda1", 50 * GiB, 30 * GiB),  volume("/dev/sda2", 50 * GiB, 20 * GiB),
+        volume("/dev/sda2", 50 * GiB, 20 * GiB),  volume("/dev/loop10", 128 << 20, 0),
         volume("/dev/nvme0n1p1", GiB, 256 << 20), volume("tmpfs", GiB, GiB / 2),
     };
     const QList<DiskRecord> records = DiskInfo::disks(fixtures + QStringLiteral("/sysfs/class/block"), volumes);

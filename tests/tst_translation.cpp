@@ -166,9 +166,8 @@ void TestTranslation::everyTextHasAFinishedTranslation()
     QProcess lupdate;
     lupdate.setWorkingDirectory(QStringLiteral(TIDVARN_SOURCE_DIR));
     lupdate.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    lupdate.start(QStringLiteral(TIDVARN_LUPDATE),
-                  {"-silent", "-I", ".", "-locations", "none", "-extensions", "cpp,h,ui", "app", "core", "pages",
-                   "widgets", "-ts", copy});
+    lupdate.start(QStringLiteral(TIDVARN_LUPDATE), {"-silent", "-I", ".", "-locations", "none", "-extensions",
+                                                    "cpp,h,ui", "app", "core", "pages", "widgets", "-ts", copy});
     QVERIFY2(lupdate.waitForFinished(120000), qPrintable(lupdate.errorString()));
     QCOMPARE(lupdate.exitCode(), 0);
     const QStringList faults = faultsOf(copy);

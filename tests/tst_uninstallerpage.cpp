@@ -120,7 +120,7 @@ void TestUninstallerPage::init()
 {
     m_daemon = std::make_unique<StandInProcess>();
     const QByteArray test = QTest::currentTestFunction();
-    const char *applications = test == "confirmationShowsNamesAsPlainText"      ? "markup.json"
+    const char *applications = test == "confirmationShowsNamesAsPlainText"        ? "markup.json"
                                : test == "namesLineUpAndLongOnesTellTheWholeName" ? "icons.json"
                                                                                   : "five.json";
     if (test != "absentDaemonShowsTheEmptyView")
@@ -163,7 +163,7 @@ void TestUninstallerPage::clickCheckBox(QListWidgetItem *item)
     option.initFrom(apps());
     option.rect = apps()->visualItemRect(item);
     option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay
-        | QStyleOptionViewItem::HasDecoration;
+                      | QStyleOptionViewItem::HasDecoration;
     option.text = item->text();
     option.icon = item->icon();
     option.decorationSize = apps()->iconSize();

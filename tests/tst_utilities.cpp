@@ -93,9 +93,9 @@ void TestUtilities::runAsRootPassesProgramAndArgumentsToPkexec()
     QVERIFY(!log.isEmpty());
     QFile::resize(log, 0);
     qputenv("FAKE_PKEXEC_STDOUT", "done\n");
-    const QString output = CommandRunner::runAsRoot(lcUninstall, QStringLiteral("apt-get"),
-                                                    {QStringLiteral("remove"), QStringLiteral("-y"),
-                                                     QStringLiteral("a b"), QStringLiteral("c;rm")});
+    const QString output = CommandRunner::runAsRoot(
+        lcUninstall, QStringLiteral("apt-get"),
+        {QStringLiteral("remove"), QStringLiteral("-y"), QStringLiteral("a b"), QStringLiteral("c;rm")});
     qunsetenv("FAKE_PKEXEC_STDOUT");
     QCOMPARE(output, QStringLiteral("done"));
     QFile recorded(log);
@@ -178,18 +178,30 @@ void TestUtilities::formatSize_data()
     QTest::addColumn<quint64>("bytes");
     QTest::addColumn<QString>("longForm");
     QTest::addColumn<QString>("shortForm");
-    QTest::newRow("0") << quint64(0) << "0 Byte" << "0 B";
-    QTest::newRow("1") << quint64(1) << "1 byte" << "1 b";
-    QTest::newRow("512") << quint64(512) << "512 Byte" << "512 B";
-    QTest::newRow("1023") << quint64(1023) << "1023 Byte" << "1023 B";
-    QTest::newRow("1024") << quint64(1024) << "1.0 KB" << "1.0 K";
-    QTest::newRow("1536") << quint64(1536) << "1.5 KB" << "1.5 K";
-    QTest::newRow("2^20 - 1") << quint64(1048575) << "1024.0 KB" << "1024.0 K";
-    QTest::newRow("2^20") << quint64(1048576) << "1.0 MB" << "1.0 M";
-    QTest::newRow("2 MiB") << (quint64(2) << 20) << "2.0 MB" << "2.0 M";
-    QTest::newRow("3 GiB") << (quint64(3) << 30) << "3.0 GB" << "3.0 G";
-    QTest::newRow("1.25 TiB") << (quint64(5) << 38) << "1.2 TB" << "1.2 T";
-    QTest::newRow("max") << std::numeric_limits<quint64>::max() << "16777216.0 TB" << "16777216.0 T";
+    QTest::newRow("0") << quint64(0) << "0 Byte"
+                       << "0 B";
+    QTest::newRow("1") << quint64(1) << "1 byte"
+                       << "1 b";
+    QTest::newRow("512") << quint64(512) << "512 Byte"
+                         << "512 B";
+    QTest::newRow("1023") << quint64(1023) << "1023 Byte"
+                          << "1023 B";
+    QTest::newRow("1024") << quint64(1024) << "1.0 KB"
+                          << "1.0 K";
+    QTest::newRow("1536") << quint64(1536) << "1.5 KB"
+                          << "1.5 K";
+    QTest::newRow("2^20 - 1") << quint64(1048575) << "1024.0 KB"
+                              << "1024.0 K";
+    QTest::newRow("2^20") << quint64(1048576) << "1.0 MB"
+                          << "1.0 M";
+    QTest::newRow("2 MiB") << (quint64(2) << 20) << "2.0 MB"
+                           << "2.0 M";
+    QTest::newRow("3 GiB") << (quint64(3) << 30) << "3.0 GB"
+                           << "3.0 G";
+    QTest::newRow("1.25 TiB") << (quint64(5) << 38) << "1.2 TB"
+                              << "1.2 T";
+    QTest::newRow("max") << std::numeric_limits<quint64>::max() << "16777216.0 TB"
+                         << "16777216.0 T";
 }
 
 void TestUtilities::formatSize()

@@ -92,9 +92,8 @@ void FrameAnimWidget::paintEvent(QPaintEvent *event)
     if (!frame.isNull()) {
         const QSize size = frame.size() / frame.devicePixelRatio();
         QPainter painter(this);
-        painter.drawPixmap(QRect((width() - size.width()) / 2, (height() - size.height()) / 2,
-                                 size.width(), size.height()),
-                           frame);
+        painter.drawPixmap(
+            QRect((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height()), frame);
     }
     QWidget::paintEvent(event);
 }
@@ -104,7 +103,6 @@ void FrameAnimWidget::resizeEvent(QResizeEvent *event)
     const QPixmap first = HiDpiPixmap::load(framePath(0));
     const QSize size = event->size();
     const int frameHeight = qRound(first.height() / first.devicePixelRatio());
-    m_label->move((size.width() - m_label->width()) / 2,
-                  (size.height() + frameHeight - m_label->height()) / 2 + 5);
+    m_label->move((size.width() - m_label->width()) / 2, (size.height() + frameHeight - m_label->height()) / 2 + 5);
     QWidget::resizeEvent(event);
 }

@@ -24,10 +24,9 @@
 
 namespace {
 
-const std::array<const char *, 4> categoryLabels = {QT_TRANSLATE_NOOP("CleanPage", "应用缓存"),
-                                                    QT_TRANSLATE_NOOP("CleanPage", "日志文件"),
-                                                    QT_TRANSLATE_NOOP("CleanPage", "浏览器缓存"),
-                                                    QT_TRANSLATE_NOOP("CleanPage", "回收站")};
+const std::array<const char *, 4> categoryLabels = {
+    QT_TRANSLATE_NOOP("CleanPage", "应用缓存"), QT_TRANSLATE_NOOP("CleanPage", "日志文件"),
+    QT_TRANSLATE_NOOP("CleanPage", "浏览器缓存"), QT_TRANSLATE_NOOP("CleanPage", "回收站")};
 const char *const defaultTitle = QT_TRANSLATE_NOOP("CleanPage", "常清理,让电脑更顺畅");
 
 // What each state shows. The busy view, when a state has one, stands over the
@@ -114,8 +113,7 @@ bool sleepUnlessStopped(int milliseconds, const std::atomic_bool &stop)
     return !stop;
 }
 
-template<typename T>
-T *firstChild(QWidget *parent, Qt::FindChildOptions options)
+template <typename T> T *firstChild(QWidget *parent, Qt::FindChildOptions options)
 {
     const QList<T *> found = parent->findChildren<T *>(QString(), options);
     return found.isEmpty() ? nullptr : found.first();
@@ -558,7 +556,7 @@ void CleanPage::updateCategoryFromChildren(QTreeWidgetItem *category)
         }
     }
     if (checkable > 0) {
-        category->setCheckState(0, checked == 0           ? Qt::Unchecked
+        category->setCheckState(0, checked == 0          ? Qt::Unchecked
                                    : checked < checkable ? Qt::PartiallyChecked
                                                          : Qt::Checked);
     }
@@ -589,8 +587,7 @@ void CleanPage::on_resultTreeWidget_itemClicked(QTreeWidgetItem *item, int colum
 bool CleanPage::eventFilter(QObject *watched, QEvent *event)
 {
     QTreeWidget *tree = m_ui->resultTreeWidget;
-    if (watched != tree || event->type() != QEvent::KeyPress
-        || static_cast<QKeyEvent *>(event)->key() != Qt::Key_Space)
+    if (watched != tree || event->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(event)->key() != Qt::Key_Space)
         return QWidget::eventFilter(watched, event);
     QTreeWidgetItem *item = tree->currentItem();
     if (item && isCheckable(item)) {
@@ -738,8 +735,8 @@ void CleanPage::showCleanReport(const JunkCleanReport &report, bool stopped)
     for (const JunkCleanResult &result : report.results) {
         if (!result.reached || result.gone)
             continue;
-        const QString reason = JunkEntry::obstacleText(
-            result.obstacle == JunkObstacle::None ? JunkObstacle::Failed : result.obstacle);
+        const QString reason = JunkEntry::obstacleText(result.obstacle == JunkObstacle::None ? JunkObstacle::Failed
+                                                                                             : result.obstacle);
         if (!reasons.contains(reason))
             reasons << reason;
     }
@@ -751,8 +748,9 @@ void CleanPage::showCleanReport(const JunkCleanReport &report, bool stopped)
 
 void CleanPage::onCleanFinished(int dataVersion, JunkCleanReport report)
 {
-    auto found = std::find_if(m_cleans.begin(), m_cleans.end(),
-                              [dataVersion](const std::shared_ptr<CleanRun> &run) { return run->version == dataVersion; });
+    auto found = std::find_if(m_cleans.begin(), m_cleans.end(), [dataVersion](const std::shared_ptr<CleanRun> &run) {
+        return run->version == dataVersion;
+    });
     if (found == m_cleans.end())
         return;
     const std::shared_ptr<CleanRun> run = *found;
@@ -764,8 +762,8 @@ void CleanPage::onCleanFinished(int dataVersion, JunkCleanReport report)
     const bool latest = dataVersion == m_dataVersion;
     if (latest && m_state == Cleaning) {
         setState(Cleaned);
-        setHeader(tr("成功清理了%1垃圾").arg(SizeFormat::formatSize(report.bytesRemoved)),
-                  tr("请保持清理的好习惯"), QStringLiteral("clean-2"));
+        setHeader(tr("成功清理了%1垃圾").arg(SizeFormat::formatSize(report.bytesRemoved)), tr("请保持清理的好习惯"),
+                  QStringLiteral("clean-2"));
         showCleanReport(report, false);
     } else if (m_state == Scanned && run->scanGeneration == m_scanGeneration) {
         // A stopped clean: the rows it removed are gone; say what it freed.

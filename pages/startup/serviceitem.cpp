@@ -20,8 +20,7 @@ QString plainToolTip(const QString &text)
 
 } // namespace
 
-ServiceItem::ServiceItem(const QString &name, const QString &description, bool enabled, bool active,
-                         QWidget *parent)
+ServiceItem::ServiceItem(const QString &name, const QString &description, bool enabled, bool active, QWidget *parent)
     : QWidget(parent)
     , m_ui(std::make_unique<Ui::ServiceItem>())
     , m_toolCenter(ToolCenter::instance())

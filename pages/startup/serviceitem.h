@@ -18,8 +18,7 @@ class ServiceItem : public QWidget
 {
     Q_OBJECT
 public:
-    ServiceItem(const QString &name, const QString &description, bool enabled, bool active,
-                QWidget *parent = nullptr);
+    ServiceItem(const QString &name, const QString &description, bool enabled, bool active, QWidget *parent = nullptr);
     ~ServiceItem() override;
 
 private slots:

@@ -29,7 +29,8 @@ void ServicesPage::init()
     connect(this, &ServicesPage::loadServicesS, this, &ServicesPage::loadServices);
     // The listing runs two systemctl processes per unit; start it a moment
     // after start-up so that they do not compete with the window appearing.
-    QTimer::singleShot(listingDelayMs, this, [this] { m_loading = QtConcurrent::run(this, &ServicesPage::getServices); });
+    QTimer::singleShot(listingDelayMs, this,
+                       [this] { m_loading = QtConcurrent::run(this, &ServicesPage::getServices); });
     m_ui->cmbRunningStatus->hide();
     m_ui->cmbStartupStatus->hide();
 }

@@ -97,8 +97,8 @@ void StartupAppsPage::loadApps()
     QListWidget *list = m_ui->listWidgetStartup;
     const int scroll = list->verticalScrollBar()->value();
     list->clear();
-    const QList<AutostartEntry> entries
-        = AutostartEntry::list(m_autostartDir, m_systemDirs, AutostartEntry::currentDesktops());
+    const QList<AutostartEntry> entries = AutostartEntry::list(m_autostartDir, m_systemDirs,
+                                                               AutostartEntry::currentDesktops());
     for (const AutostartEntry &entry : entries) {
         const DesktopFile desktop(entry.path());
         const QString name = desktop.getName();
@@ -149,9 +149,8 @@ void StartupAppsPage::openStartupAppEdit(const QString &filePath)
 {
     Q_UNUSED(filePath)
     // Taking the new dialog's place releases the old one, deleted later.
-    m_dialog = std::shared_ptr<AppListDialog>(new AppListDialog(this), [](AppListDialog *dialog) {
-        dialog->deleteLater();
-    });
+    m_dialog = std::shared_ptr<AppListDialog>(new AppListDialog(this),
+                                              [](AppListDialog *dialog) { dialog->deleteLater(); });
     connect(m_dialog.get(), &AppListDialog::onAddStartupApp, this,
             [this](const QString &path) { addDesktopFile(QFileInfo(path)); });
     m_dialog->show();
@@ -170,8 +169,8 @@ void StartupAppsPage::dropEvent(QDropEvent *event)
     // By its last suffix: "org.gnome.Terminal.desktop" is an entry too.
     const bool desktopEntry = file.suffix() == QLatin1String("desktop");
     if (!file.isExecutable() && !desktopEntry && !supportedSuffixes.contains(file.completeSuffix())) {
-        QMessageBox box(QMessageBox::Information, tr("提示"),
-                        tr("文件%1不支持开机自启").arg(file.fileName()), QMessageBox::NoButton, this);
+        QMessageBox box(QMessageBox::Information, tr("提示"), tr("文件%1不支持开机自启").arg(file.fileName()),
+                        QMessageBox::NoButton, this);
         box.setTextFormat(Qt::PlainText);
         box.addButton(tr("确定"), QMessageBox::AcceptRole);
         box.exec();
@@ -189,8 +188,7 @@ bool StartupAppsPage::mayWrite(const QString &target, SafeFile::Existing *existi
     if (!exists(target))
         return true;
     QMessageBox box(QMessageBox::Question, tr("提示"),
-                    tr("启动项%1已存在，是否替换？").arg(QFileInfo(target).fileName()), QMessageBox::NoButton,
-                    this);
+                    tr("启动项%1已存在，是否替换？").arg(QFileInfo(target).fileName()), QMessageBox::NoButton, this);
     box.setTextFormat(Qt::PlainText);
     QPushButton *replace = box.addButton(tr("替换"), QMessageBox::AcceptRole);
     box.addButton(tr("取消"), QMessageBox::RejectRole);
@@ -203,8 +201,8 @@ bool StartupAppsPage::mayWrite(const QString &target, SafeFile::Existing *existi
 
 void StartupAppsPage::reportFailedAdd(const QString &target)
 {
-    QMessageBox box(QMessageBox::Warning, tr("提示"),
-                    tr("无法添加启动项%1").arg(QFileInfo(target).fileName()), QMessageBox::NoButton, this);
+    QMessageBox box(QMessageBox::Warning, tr("提示"), tr("无法添加启动项%1").arg(QFileInfo(target).fileName()),
+                    QMessageBox::NoButton, this);
     box.setTextFormat(Qt::PlainText);
     box.addButton(tr("确定"), QMessageBox::AcceptRole);
     box.exec();

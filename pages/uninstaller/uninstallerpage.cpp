@@ -78,8 +78,7 @@ UninstallerPage::UninstallerPage(QWidget *parent)
 
     connect(m_appStore, &AppStoreService::installedListed, this, &UninstallerPage::fillSnapPackages);
     connect(SignalMapper::instance(), &SignalMapper::sigUninstallStarted, this, &UninstallerPage::uninstallStarted);
-    connect(SignalMapper::instance(), &SignalMapper::sigUninstallFinished, this,
-            &UninstallerPage::onUninstallFinished);
+    connect(SignalMapper::instance(), &SignalMapper::sigUninstallFinished, this, &UninstallerPage::onUninstallFinished);
 }
 
 UninstallerPage::~UninstallerPage()
@@ -96,7 +95,9 @@ void UninstallerPage::loadInBackground()
     uninstallStarted();
     AppStoreService *appStore = m_appStore;
     ToolCenter *tools = m_toolCenter;
-    m_firstLoad = QtConcurrent::run([appStore, tools] { return Lists{tools->installedPackages(), appStore->listInstalled()}; });
+    m_firstLoad = QtConcurrent::run([appStore, tools] {
+        return Lists{tools->installedPackages(), appStore->listInstalled()};
+    });
     auto *watcher = new QFutureWatcher<Lists>(this);
     connect(watcher, &QFutureWatcher<Lists>::finished, this, [this, watcher] {
         const Lists lists = watcher->result();
@@ -159,7 +160,7 @@ void UninstallerPage::updateUninstallButton()
 void UninstallerPage::on_txtPackageSearch_textChanged(const QString &val)
 {
     QListWidget *list = m_ui->stackedWidget->currentIndex() == 0 ? m_ui->listWidgetPackages
-                                                                  : m_ui->listWidgetSnapPackages;
+                                                                 : m_ui->listWidgetSnapPackages;
     for (int i = 0; i < list->count(); ++i)
         list->item(i)->setHidden(true);
     const QList<QListWidgetItem *> matches = list->findItems(val, Qt::MatchContains);

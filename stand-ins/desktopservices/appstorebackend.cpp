@@ -8,7 +8,9 @@
 #include <cstdio>
 
 AppStoreBackend::AppStoreBackend(const QList<InstalledApp> &apps, int jobMs, Misbehaviour misbehaviour)
-    : StandInService(misbehaviour), m_apps(apps), m_jobMs(jobMs)
+    : StandInService(misbehaviour)
+    , m_apps(apps)
+    , m_jobMs(jobMs)
 {
     InstalledApp::registerMetaTypes();
 }
@@ -87,16 +89,15 @@ QString AppStoreBackend::startRemoval(const QString &name, const QString &id)
 {
     const QString job = objectPath() + QStringLiteral("/Job/") + QString::number(++m_lastJob);
     m_jobs.append(job);
-    std::printf("Remove %s %s -> %s\n", name.toUtf8().constData(), id.toUtf8().constData(),
-                job.toUtf8().constData());
+    std::printf("Remove %s %s -> %s\n", name.toUtf8().constData(), id.toUtf8().constData(), job.toUtf8().constData());
     std::fflush(stdout);
 
     // The application goes before the job does: whoever sees the job gone
     // and reloads must not find the application still listed.
     QTimer::singleShot(m_jobMs, this, [this, id, job]() {
-        m_apps.erase(std::remove_if(m_apps.begin(), m_apps.end(),
-                                    [&id](const InstalledApp &app) { return app.id == id; }),
-                     m_apps.end());
+        m_apps.erase(
+            std::remove_if(m_apps.begin(), m_apps.end(), [&id](const InstalledApp &app) { return app.id == id; }),
+            m_apps.end());
         m_jobs.removeOne(job);
     });
     return job;

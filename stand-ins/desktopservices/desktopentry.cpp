@@ -18,11 +18,21 @@ QString unescape(const QString &raw)
             continue;
         }
         switch (raw.at(++i).unicode()) {
-        case 's': text.append(QLatin1Char(' ')); break;
-        case 'n': text.append(QLatin1Char('\n')); break;
-        case 't': text.append(QLatin1Char('\t')); break;
-        case 'r': text.append(QLatin1Char('\r')); break;
-        case '\\': text.append(QLatin1Char('\\')); break;
+        case 's':
+            text.append(QLatin1Char(' '));
+            break;
+        case 'n':
+            text.append(QLatin1Char('\n'));
+            break;
+        case 't':
+            text.append(QLatin1Char('\t'));
+            break;
+        case 'r':
+            text.append(QLatin1Char('\r'));
+            break;
+        case '\\':
+            text.append(QLatin1Char('\\'));
+            break;
         default: // not an escape of ours: keep both characters
             text.append(c);
             text.append(raw.at(i));

@@ -13,7 +13,8 @@
 #include <optional>
 
 LauncherDaemon::LauncherDaemon(const QStringList &applicationDirs, Misbehaviour misbehaviour)
-    : StandInService(misbehaviour), m_applicationDirs(applicationDirs)
+    : StandInService(misbehaviour)
+    , m_applicationDirs(applicationDirs)
 {
     LauncherItem::registerMetaTypes();
 }
@@ -73,8 +74,8 @@ bool LauncherDaemon::handleCall(const QDBusMessage &message, const QDBusConnecti
         return true;
     const QList<LauncherItem> list = items();
     const QVariant reply = m_misbehaviour == Misbehaviour::WrongType
-        ? QVariant(QStringLiteral("%1 items").arg(list.size()))
-        : QVariant::fromValue(list);
+                               ? QVariant(QStringLiteral("%1 items").arg(list.size()))
+                               : QVariant::fromValue(list);
     connection.send(message.createReply(reply));
     return true;
 }

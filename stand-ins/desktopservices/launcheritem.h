@@ -10,10 +10,10 @@
 // marshalling, independent of the client's, so that tests of the client meet
 // the wire format and not a copy of the client's idea of it.
 struct LauncherItem {
-    QString path; // absolute path of the desktop entry file
-    QString name; // display name
-    QString id;   // desktop id without ".desktop"
-    QString icon; // theme name or file path, as the entry gives it
+    QString path;           // absolute path of the desktop entry file
+    QString name;           // display name
+    QString id;             // desktop id without ".desktop"
+    QString icon;           // theme name or file path, as the entry gives it
     qint64 installTime = 0; // the entry's modification time, seconds since 1970
     qint64 categoryId = 0;  // we keep no categories
 

@@ -59,8 +59,7 @@ bool quitOnTerminationSignals(QCoreApplication *app)
     auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, app);
     QObject::connect(notifier, &QSocketNotifier::activated, app, [app]() {
         char byte;
-        while (::read(signalPipe[0], &byte, 1) > 0) {
-        }
+        while (::read(signalPipe[0], &byte, 1) > 0) { }
         app->quit();
     });
     struct sigaction action = {};
@@ -89,8 +88,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption dataDirOption(QStringLiteral("data-dir"),
                                            QStringLiteral("Lay the fixtures' desktop files and icons into DIR."),
                                            QStringLiteral("DIR"));
-    const QCommandLineOption launcherOption(QStringLiteral("launcher"),
-                                            QStringLiteral("Serve the launcher daemon."));
+    const QCommandLineOption launcherOption(QStringLiteral("launcher"), QStringLiteral("Serve the launcher daemon."));
     const QCommandLineOption launcherDirOption(
         QStringLiteral("launcher-dir"),
         QStringLiteral("List the desktop entries in DIR instead of the XDG applications folders; "

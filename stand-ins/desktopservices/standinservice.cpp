@@ -41,9 +41,9 @@ bool StandInService::handleMessage(const QDBusMessage &message, const QDBusConne
     // Introspection and the other standard interfaces are Qt's to answer,
     // also when a caller leaves the interface out.
     if (message.interface().isEmpty()) {
-        static const QStringList standardMembers{QStringLiteral("Introspect"), QStringLiteral("Ping"),
+        static const QStringList standardMembers{QStringLiteral("Introspect"),   QStringLiteral("Ping"),
                                                  QStringLiteral("GetMachineId"), QStringLiteral("Get"),
-                                                 QStringLiteral("GetAll"), QStringLiteral("Set")};
+                                                 QStringLiteral("GetAll"),       QStringLiteral("Set")};
         if (standardMembers.contains(message.member()))
             return false;
     } else if (message.interface() != interfaceName()) {
@@ -55,9 +55,8 @@ bool StandInService::handleMessage(const QDBusMessage &message, const QDBusConne
         [this, message, connection]() {
             if (!handleCall(message, connection)) {
                 connection.send(message.createErrorReply(
-                    QDBusError::UnknownMethod,
-                    QStringLiteral("No method %1 with signature \"%2\" in %3")
-                        .arg(message.member(), message.signature(), interfaceName())));
+                    QDBusError::UnknownMethod, QStringLiteral("No method %1 with signature \"%2\" in %3")
+                                                   .arg(message.member(), message.signature(), interfaceName())));
             }
         },
         Qt::QueuedConnection);

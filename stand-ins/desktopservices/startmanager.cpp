@@ -11,7 +11,9 @@
 #include <cstdio>
 
 StartManager::StartManager(const QDBusConnection &bus, const QString &autostartDir, Misbehaviour misbehaviour)
-    : StandInService(misbehaviour), m_bus(bus), m_dir(QDir::cleanPath(QDir(autostartDir).absolutePath()))
+    : StandInService(misbehaviour)
+    , m_bus(bus)
+    , m_dir(QDir::cleanPath(QDir(autostartDir).absolutePath()))
 {
     // A service that never answers sends nothing either.
     if (m_misbehaviour == Misbehaviour::Hang)
@@ -80,8 +82,8 @@ bool StartManager::handleCall(const QDBusMessage &message, const QDBusConnection
             return true;
         const bool autostart = isAutostart(message.arguments().at(0).toString());
         const QVariant reply = m_misbehaviour == Misbehaviour::WrongType
-            ? QVariant(autostart ? QStringLiteral("true") : QStringLiteral("false"))
-            : QVariant(autostart);
+                                   ? QVariant(autostart ? QStringLiteral("true") : QStringLiteral("false"))
+                                   : QVariant(autostart);
         connection.send(message.createReply(reply));
     } else {
         return false;
@@ -92,8 +94,8 @@ bool StartManager::handleCall(const QDBusMessage &message, const QDBusConnection
 QMap<QString, StartManager::EntryState> StartManager::readEntries() const
 {
     QMap<QString, EntryState> entries;
-    const QFileInfoList infos =
-        QDir(m_dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfoList infos = QDir(m_dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                          | QDir::NoDotAndDotDot);
     for (const QFileInfo &info : infos) {
         EntryState state;
         state.modified = info.lastModified().toMSecsSinceEpoch();
@@ -192,5 +194,5 @@ bool StartManager::isAutostart(const QString &desktopFile) const
         return false;
     const DesktopEntry entry(path);
     return entry.isValid() && !entry.boolValue(QStringLiteral("Hidden"))
-        && entry.value(QStringLiteral("X-GNOME-Autostart-enabled")) != QLatin1String("false");
+           && entry.value(QStringLiteral("X-GNOME-Autostart-enabled")) != QLatin1String("false");
 }

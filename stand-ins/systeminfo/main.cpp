@@ -39,7 +39,9 @@ class SystemInfoObject : public QDBusVirtualObject
 {
 public:
     SystemInfoObject(quint64 memorySize, bool wrongType, bool hang)
-        : m_memorySize(memorySize), m_wrongType(wrongType), m_hang(hang)
+        : m_memorySize(memorySize)
+        , m_wrongType(wrongType)
+        , m_hang(hang)
     {
     }
 
@@ -116,8 +118,7 @@ int main(int argc, char *argv[])
                                         QStringLiteral("BYTES"));
     const QCommandLineOption wrongTypeOption(QStringLiteral("wrong-type"),
                                              QStringLiteral("Report MemorySize as a string."));
-    const QCommandLineOption hangOption(QStringLiteral("hang"),
-                                        QStringLiteral("Own the name but never answer."));
+    const QCommandLineOption hangOption(QStringLiteral("hang"), QStringLiteral("Own the name but never answer."));
     parser.addOptions({sessionOption, sizeOption, wrongTypeOption, hangOption});
     parser.process(app);
 
