@@ -63,6 +63,11 @@ CategoryRoot::CategoryRoot(JunkRoot root)
     // An empty path would make the start folder itself the root.
     if (parts.isEmpty())
         return;
+    if (!where.start.startsWith('/')) {
+        qCWarning(lcClean).noquote() << "Not using" << shown << "- HOME is not set to an absolute path";
+        m_refusal = JunkObstacle::UnsafeRoot;
+        return;
+    }
     int fd = open(where.start.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;

@@ -29,7 +29,10 @@ JunkPaths::Location fromHome(const char *relative)
 
 QString JunkPaths::homePath()
 {
-    return QDir::homePath();
+    // Qt takes "/" for a missing HOME and reads a relative one from the
+    // working folder; neither is a home whose junk we may clean.
+    const QString home = qEnvironmentVariable("HOME");
+    return QDir::isAbsolutePath(home) ? QDir::cleanPath(home) : QString();
 }
 
 JunkPaths::Location JunkPaths::location(JunkRoot root)

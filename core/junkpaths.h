@@ -20,6 +20,7 @@ public:
     // The whole path, for messages and the entries' paths.
     static QByteArray rootPath(JunkRoot root);
 
+    // HOME as an absolute path, or empty when it is unset or relative.
     static QString homePath();
 
     // For tests only: the system folders to list instead of "/var/crash" and

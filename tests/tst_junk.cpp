@@ -173,6 +173,8 @@ private slots:
     void swappedFolderCannotRedirectRemoval();
     void sizesAbove4GiBAddUp();
     void stopLeavesTheRestUnreached();
+    void homeThatIsNoAbsolutePathIsLeftAlone_data();
+    void homeThatIsNoAbsolutePathIsLeftAlone();
 
 private:
     // The one fixture builder: files, links and mounts, undone afterwards.
@@ -752,6 +754,50 @@ void TestJunk::stopLeavesTheRestUnreached()
     QVERIFY(!report.results.first().reached);
     QCOMPARE(report.leftCount(), 0);
     QVERIFY(exists(m_cache + "/a"));
+}
+
+void TestJunk::homeThatIsNoAbsolutePathIsLeftAlone_data()
+{
+    QTest::addColumn<bool>("unset");
+    QTest::addColumn<QByteArray>("home");
+    QTest::newRow("unset") << true << QByteArray();
+    QTest::newRow("empty") << false << QByteArray();
+    QTest::newRow("relative") << false << QByteArray("home");
+}
+
+// Qt takes "/" for a missing HOME and reads a relative one from the working
+// folder: neither names the user's junk, so nothing under it is listed as
+// removable and a clean of what was listed removes nothing.
+void TestJunk::homeThatIsNoAbsolutePathIsLeftAlone()
+{
+    QFETCH(bool, unset);
+    QFETCH(QByteArray, home);
+    // Were the code to take "/" for the home folder, it would reach these.
+    if (home.isEmpty() && (QFileInfo::exists("/.cache") || QFileInfo::exists("/.local")))
+        QSKIP("the machine has /.cache or /.local, which this case could reach if it failed");
+    const QString workingFolder = m_base + "/working";
+    writeFile(workingFolder + "/home/.cache/app/data", QByteArray(40, 'd'));
+    writeFile(workingFolder + "/home/.local/share/Trash/files/old", QByteArray(30, 't'));
+    const QString previousFolder = QDir::currentPath();
+    const QByteArray previousHome = qgetenv("HOME");
+    QVERIFY(QDir::setCurrent(workingFolder));
+    if (unset)
+        qunsetenv("HOME");
+    else
+        qputenv("HOME", home);
+
+    JunkEntryList entries;
+    for (OptionType type : {OptionCache, OptionBrowser, OptionRecycleBin})
+        entries += JunkScanner::scan(type);
+    const JunkCleanReport report = JunkCleaner::clean(entries);
+
+    qputenv("HOME", previousHome);
+    QVERIFY(QDir::setCurrent(previousFolder));
+    for (const JunkEntry &entry : entries)
+        QVERIFY2(!entry.removable, qPrintable(entry.path()));
+    QCOMPARE(report.bytesRemoved, quint64(0));
+    QCOMPARE(readAll(workingFolder + "/home/.cache/app/data"), QByteArray(40, 'd'));
+    QCOMPARE(readAll(workingFolder + "/home/.local/share/Trash/files/old"), QByteArray(30, 't'));
 }
 
 QTEST_GUILESS_MAIN(TestJunk)
