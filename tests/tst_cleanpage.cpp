@@ -3,8 +3,6 @@
 // boxes and tree, its state machine, the result tree's arithmetic, and the
 // recorded figures against the bytes really gone.
 #include "app/cleanstatistics.h"
-#include "core/junkpaths.h"
-#include "core/packagecommands.h"
 #include "core/sizeformat.h"
 #include "pages/clean/cleanpage.h"
 #include "widgets/resourceloader.h"
@@ -30,6 +28,7 @@ DWIDGET_USE_NAMESPACE
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "junkfixture.h"
 #include "testfiles.h"
 
 namespace {
@@ -111,15 +110,8 @@ private:
 
 void TestCleanPage::initTestCase()
 {
-    // The clean runs as root in CI: refuse to touch anything outside the
-    // test's own folder.
-    if (testRoot.isEmpty() || !QDir::homePath().startsWith(testRoot))
-        qFatal("HOME is not inside the test folder; refusing to run");
+    m_system = useTestJunkFolders(testRoot);
     m_home = QDir::homePath();
-    m_system = testRoot + "/system";
-    JunkPaths::setSystemFoldersForTesting(m_system + "/crash", m_system + "/log");
-    PackageCommands::setCacheDirectoriesForTesting(m_system + "/apt/", m_system + "/pacman/");
-    PackageCommands::setManagerForTesting(PackageManagerKind::Apt);
 }
 
 void TestCleanPage::init()

@@ -7,8 +7,6 @@
 #include "app/mainwindow.h"
 #include "app/menupage.h"
 #include "app/stylemanager.h"
-#include "core/junkpaths.h"
-#include "core/packagecommands.h"
 #include "pages/clean/cleanpage.h"
 #include "pages/startup/startuppage.h"
 #include "standinprocess.h"
@@ -27,6 +25,7 @@ DWIDGET_USE_NAMESPACE
 #include <QStackedWidget>
 #include <QtTest>
 
+#include "junkfixture.h"
 #include "testfiles.h"
 
 namespace {
@@ -87,13 +86,8 @@ private:
 void TestKeyboardFlow::initTestCase()
 {
     const QString testRoot = qEnvironmentVariable("TIDVARN_TEST_ROOT");
-    if (testRoot.isEmpty() || !QDir::homePath().startsWith(testRoot))
-        qFatal("HOME is not inside the test folder; refusing to run");
+    m_system = useTestJunkFolders(testRoot);
     m_home = QDir::homePath();
-    m_system = testRoot + "/system";
-    JunkPaths::setSystemFoldersForTesting(m_system + "/crash", m_system + "/log");
-    PackageCommands::setCacheDirectoriesForTesting(m_system + "/apt/", m_system + "/pacman/");
-    PackageCommands::setManagerForTesting(PackageManagerKind::Apt);
     m_autostart = QStandardPaths::writableLocation(QStandardPaths::ConfigLocation) + "/autostart";
     QVERIFY(m_autostart.startsWith(testRoot));
 
