@@ -274,10 +274,14 @@ FileTreeWalker::Tally Walk::run(int folderFd, const QByteArray &name)
             }
             continue;
         }
-        if (!info.isDirectory()) {
-            file(top, child, info);
-        } else if (!info.onMountOf(m_mount)) {
+        if (!info.onMountOf(m_mount)) {
+            // A mount point, a folder or a file bound over an entry: its
+            // removal would fail, so it is not counted either.
+            if (!info.isDirectory())
+                m_tally.keptBytes += info.size;
             leave(top, JunkObstacle::OtherFileSystem);
+        } else if (!info.isDirectory()) {
+            file(top, child, info);
         } else if (worthHandingOff(top.next < top.children.size())) {
             // More is left here: a free helper may take this subfolder.
             if (HandoffPtr handoff = handOff(m_removing, top.fd, child, m_stop))

@@ -182,6 +182,7 @@ private:
     void tmpfsAt(const QString &where) { mountAt({"-t", "tmpfs", "tmpfs"}, where); }
     void bindAt(const QString &from, const QString &where) { mountAt({"--bind", from}, where); }
     void readOnlyBindOnItself(const QString &where);
+    void bindFileAt(const QString &from, const QString &where);
     void link(const QString &target, const QString &link) { QVERIFY2(QFile::link(target, link), qPrintable(link)); }
     void arrange(Attack attack);
     void interfere(Attack attack);
@@ -243,6 +244,13 @@ void TestJunk::mountAt(const QStringList &arguments, const QString &where)
 {
     QVERIFY(QDir().mkpath(where));
     QVERIFY2(run("mount", arguments + QStringList{where}), qPrintable(where));
+    m_mounts << where;
+}
+
+void TestJunk::bindFileAt(const QString &from, const QString &where)
+{
+    writeFile(where, QByteArray());
+    QVERIFY2(run("mount", {"--bind", from, where}), qPrintable(where));
     m_mounts << where;
 }
 
@@ -562,6 +570,9 @@ quint64 TestJunk::arrange(Sizing sizing)
         tmpfsAt(m_cache + "/app/mounted");
         writeFile(m_cache + "/app/mounted/c", QByteArray(1000, 'c'));
         readOnlyBindOnItself(m_cache + "/app/ro");
+        writeFile(m_outside + "/bound.txt", QByteArray(300, 'o'));
+        bindFileAt(m_outside + "/bound.txt", m_cache + "/app/bound-file");
+        bindFileAt(m_outside + "/bound.txt", m_cache + "/bound-entry");
         return 10 + 5;
     case Sizing::Links: {
         PreciousTree outside(m_outside);
