@@ -12,7 +12,19 @@ bool Translation::wantsEnglish(const QStringList &uiLanguages, const QString &me
     const QString locale = messagesLocale.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
     if (locale.isEmpty() || locale == QLatin1String("C") || locale == QLatin1String("POSIX"))
         return false;
-    return !uiLanguages.isEmpty() && QLocale(uiLanguages.constFirst()).language() == QLocale::English;
+    // The first language of the list that we speak decides; a list of only
+    // others gets English, which more of their speakers read than Chinese.
+    for (const QString &language : uiLanguages + QStringList{locale}) {
+        switch (QLocale(language).language()) {
+        case QLocale::Chinese:
+            return false;
+        case QLocale::English:
+            return true;
+        default:
+            break;
+        }
+    }
+    return true;
 }
 
 QString Translation::messagesLocale()

@@ -5,13 +5,14 @@
 #include <QStringList>
 
 // The interface is written in Chinese; an English translation is compiled
-// into the program and used only when the user prefers English.
+// into the program and used for every language but Chinese.
 class Translation
 {
 public:
-    // English when the first preferred UI language is English and the
-    // messages locale is a real one: as for gettext, a LANGUAGE list does
-    // not count under the C or POSIX locale.
+    // Chinese under the C or POSIX locale (as for gettext, a LANGUAGE list
+    // does not count there) and when Chinese comes before English among the
+    // preferred UI languages; English otherwise, also for languages that
+    // have no translation of their own.
     static bool wantsEnglish(const QStringList &uiLanguages, const QString &messagesLocale);
     // The messages locale of the environment: LC_ALL, LC_MESSAGES or LANG,
     // the first one set.

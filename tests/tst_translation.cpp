@@ -139,12 +139,17 @@ void TestTranslation::wantsEnglish_data()
     QTest::newRow("en_GB") << QStringList{"en-GB"} << "en_GB.UTF-8" << true;
     QTest::newRow("LANGUAGE=en over zh_CN") << QStringList{"en", "en-US"} << "zh_CN.UTF-8" << true;
     QTest::newRow("zh_CN") << QStringList{"zh-CN", "zh"} << "zh_CN.UTF-8" << false;
-    QTest::newRow("English second") << QStringList{"de", "en"} << "de_DE.UTF-8" << false;
+    QTest::newRow("de_DE") << QStringList{"de-DE", "de"} << "de_DE.UTF-8" << true;
+    QTest::newRow("fr_FR") << QStringList{"fr-FR", "fr"} << "fr_FR.UTF-8" << true;
+    QTest::newRow("zh_TW") << QStringList{"zh-TW", "zh"} << "zh_TW.UTF-8" << false;
+    QTest::newRow("English after German") << QStringList{"de", "en"} << "de_DE.UTF-8" << true;
+    QTest::newRow("Chinese after German") << QStringList{"de", "zh-CN"} << "de_DE.UTF-8" << false;
     QTest::newRow("C") << QStringList{"C"} << "C" << false;
     QTest::newRow("LANGUAGE=en under C.UTF-8") << QStringList{"en", "en-US"} << "C.UTF-8" << false;
     QTest::newRow("LANGUAGE=en under POSIX") << QStringList{"en"} << "POSIX" << false;
     QTest::newRow("nothing set") << QStringList{"en"} << "" << false;
-    QTest::newRow("no languages") << QStringList{} << "en_US.UTF-8" << false;
+    QTest::newRow("no languages, English locale") << QStringList{} << "en_US.UTF-8" << true;
+    QTest::newRow("no languages, Chinese locale") << QStringList{} << "zh_CN.UTF-8" << false;
 }
 
 void TestTranslation::wantsEnglish()
@@ -210,7 +215,9 @@ void TestTranslation::commandLineFollowsTheLocale_data()
     QTest::newRow("en_US") << QStringList{"LANG=en_US.UTF-8"} << true;
     QTest::newRow("LANGUAGE=en under zh_CN") << QStringList{"LANG=zh_CN.UTF-8", "LANGUAGE=en"} << true;
     QTest::newRow("zh_CN") << QStringList{"LANG=zh_CN.UTF-8"} << false;
-    QTest::newRow("de_DE") << QStringList{"LANG=de_DE.UTF-8"} << false;
+    QTest::newRow("de_DE") << QStringList{"LANG=de_DE.UTF-8"} << true;
+    QTest::newRow("fr_FR") << QStringList{"LANG=fr_FR.UTF-8"} << true;
+    QTest::newRow("LANGUAGE=de:zh_CN under de_DE") << QStringList{"LANG=de_DE.UTF-8", "LANGUAGE=de:zh_CN"} << false;
     QTest::newRow("C.UTF-8") << QStringList{"LANG=C.UTF-8"} << false;
     QTest::newRow("LANGUAGE=en under C.UTF-8") << QStringList{"LC_ALL=C.UTF-8", "LANGUAGE=en"} << false;
 }
