@@ -59,6 +59,11 @@ QString AutostartEntry::path() const
     return m_systemPath.isEmpty() || exists(m_userPath) ? m_userPath : m_systemPath;
 }
 
+bool AutostartEntry::hasUserFile() const
+{
+    return exists(m_userPath) && !isOwnOverride();
+}
+
 bool AutostartEntry::setEnabled(bool enabled) const
 {
     if (m_systemPath.isEmpty() || exists(m_userPath)) {

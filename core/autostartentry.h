@@ -24,6 +24,10 @@ public:
     bool isSystemEntry() const { return !m_systemPath.isEmpty(); }
     // The file that counts: the user's when it exists, else the system's.
     QString path() const;
+    // The user has a file of their own here, one that deleting gives up
+    // (a system entry of the same name then counts again): not just the
+    // system's entry, nor the file that only switched it off.
+    bool hasUserFile() const;
 
     // Switches the entry. The user's own entries are edited in place; a
     // system entry gets a user file of the same name with the new "Hidden",

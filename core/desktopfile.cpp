@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <cctype>
+
 namespace {
 
 const QString mainGroup = QStringLiteral("Desktop Entry");
@@ -97,6 +99,21 @@ QString execArgument(const QString &program)
     return escapeString(argument);
 }
 
+// Keys and values lose the white space around them as GLib's reader sees
+// it: ASCII only. A no-break space stays part of the value, so
+// "Hidden=true\u00a0" is not "true" here either.
+QString asciiTrimmed(const QString &text)
+{
+    auto isAsciiSpace = [](QChar c) { return c.unicode() < 0x80 && std::isspace(c.unicode()); };
+    int begin = 0;
+    int end = text.size();
+    while (begin < end && isAsciiSpace(text.at(begin)))
+        ++begin;
+    while (end > begin && isAsciiSpace(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 // One line of an entry file: its text without the line break, and where
 // it lies in the file's bytes.
 struct EntryLine {
@@ -142,8 +159,8 @@ QVector<EntryLine> scanLines(const QByteArray &bytes, const QString &group)
         const int eq = text.indexOf(QLatin1Char('='));
         if (eq >= 0) {
             line.hasKey = true;
-            line.key = text.left(eq).trimmed();
-            line.value = text.mid(eq + 1).trimmed();
+            line.key = asciiTrimmed(text.left(eq));
+            line.value = asciiTrimmed(text.mid(eq + 1));
         }
         lines.append(line);
     }
@@ -205,10 +222,11 @@ QString DesktopFile::getIcon() const
 
 bool DesktopFile::isStartup() const
 {
-    // Qt's text-to-boolean rule: empty, "0" and "false" in any case are false.
-    const Group &group = mainGroupValues();
-    const auto hidden = group.constFind(QStringLiteral("Hidden"));
-    return hidden == group.constEnd() || !hidden.value().toBool();
+    // As the session's reader (GLib's key file) takes a boolean: only "true"
+    // and "1" are true. "TRUE", "yes" or a value it cannot parse leave the
+    // entry to start, so the switch must show it on.
+    const QString hidden = mainGroupValues().value(QStringLiteral("Hidden")).toString();
+    return hidden != QLatin1String("true") && hidden != QLatin1String("1");
 }
 
 bool DesktopFile::appliesTo(const QStringList &desktops) const

@@ -37,6 +37,10 @@ private slots:
     void userCopyOfSystemEntryIsKept();
     void switchOfSystemEntryThatCannotBeWrittenChangesNothing();
     void folderStateSeesEveryChangeButOurTemporaryFiles();
+    void hasUserFile_data();
+    void hasUserFile();
+    void systemEntryStateAsTheSessionReadsIt_data();
+    void systemEntryStateAsTheSessionReadsIt();
 
 private:
     QString m_user;
@@ -203,6 +207,73 @@ void TestAutostartEntry::folderStateSeesEveryChangeButOurTemporaryFiles()
         QVERIFY(now != state);
         state = now;
     }
+}
+
+// Only the user's own file may be deleted: not the system's entry, nor the
+// file that merely switched it off.
+void TestAutostartEntry::hasUserFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("userFile");
+    QTest::newRow("system entry only") << "system" << false;
+    QTest::newRow("switched off through a user file") << "override" << false;
+    QTest::newRow("user's own entry") << "own" << true;
+    QTest::newRow("user's entry of a system entry's name") << "shadow" << true;
+    QTest::newRow("user's link to an entry elsewhere") << "link" << true;
+}
+
+void TestAutostartEntry::hasUserFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, userFile);
+    const QString user = m_user + "/tool.desktop";
+    QString system = m_system1 + "/tool.desktop";
+    if (kind == "own" || kind == "link")
+        system.clear();
+    else
+        writeFile(system, entry("Tool"));
+    if (kind == "shadow" || kind == "own")
+        writeFile(user, entry("Mine"));
+    if (kind == "link") {
+        writeFile(m_system2 + "/elsewhere.desktop", entry("Elsewhere"));
+        QVERIFY(QFile::link(m_system2 + "/elsewhere.desktop", user));
+    }
+    const AutostartEntry item(user, system);
+    if (kind == "override")
+        QVERIFY(item.setEnabled(false));
+    QCOMPARE(item.hasUserFile(), userFile);
+}
+
+// A system entry's state is what the session applies: only "true" (or "1")
+// switches it off. The switch writes the value that it means.
+void TestAutostartEntry::systemEntryStateAsTheSessionReadsIt_data()
+{
+    QTest::addColumn<QByteArray>("hidden");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("true") << QByteArray("true") << false;
+    QTest::newRow("1") << QByteArray("1") << false;
+    QTest::newRow("TRUE") << QByteArray("TRUE") << true;
+    QTest::newRow("True") << QByteArray("True") << true;
+    QTest::newRow("yes") << QByteArray("yes") << true;
+    QTest::newRow("no-break space") << QByteArray("true\xc2\xa0") << true;
+}
+
+void TestAutostartEntry::systemEntryStateAsTheSessionReadsIt()
+{
+    QFETCH(QByteArray, hidden);
+    QFETCH(bool, enabled);
+    const QByteArray system = entry("Tool", "Hidden=" + hidden);
+    writeFile(m_system1 + "/tool.desktop", system);
+    const QList<AutostartEntry> entries = AutostartEntry::list(m_user, {m_system1}, {"Deepin"});
+    QCOMPARE(entries.size(), 1);
+    const AutostartEntry &item = entries.constFirst();
+    QCOMPARE(DesktopFile(item.path()).isStartup(), enabled);
+
+    QVERIFY(item.setEnabled(!enabled));
+    QCOMPARE(readAll(m_user + "/tool.desktop"),
+             QByteArray(system).replace("Hidden=" + hidden, enabled ? "Hidden=true" : "Hidden=false"));
+    QCOMPARE(DesktopFile(item.path()).isStartup(), !enabled);
+    QCOMPARE(readAll(m_system1 + "/tool.desktop"), system);
 }
 
 QTEST_GUILESS_MAIN(TestAutostartEntry)

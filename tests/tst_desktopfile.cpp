@@ -206,7 +206,14 @@ void TestDesktopFile::isStartup_data()
     QTest::newRow("empty") << QByteArray("Hidden=") << true;
     QTest::newRow("true") << QByteArray("Hidden=true") << false;
     QTest::newRow("1") << QByteArray("Hidden=1") << false;
-    QTest::newRow("yes") << QByteArray("Hidden=yes") << false;
+    QTest::newRow("spaces around") << QByteArray("  Hidden \t= true \t") << false;
+    QTest::newRow("later line wins") << QByteArray("Hidden=true\nHidden=TRUE") << true;
+    // What GLib's reader, and so the session, does not take for true starts.
+    QTest::newRow("TRUE") << QByteArray("Hidden=TRUE") << true;
+    QTest::newRow("True") << QByteArray("Hidden=True") << true;
+    QTest::newRow("yes") << QByteArray("Hidden=yes") << true;
+    QTest::newRow("no-break space after") << QByteArray("Hidden=true\xc2\xa0") << true;
+    QTest::newRow("no-break space before") << QByteArray("Hidden=\xc2\xa0true") << true;
     QTest::newRow("in another group") << QByteArray("[Desktop Action x]\nHidden=true") << true;
 }
 
@@ -394,6 +401,14 @@ void TestDesktopFile::switchChangesOnlyTheHiddenLine_data()
         << QByteArray("[Desktop Entry]\nHidden=true\nName=Foo\nHidden=false\n")
         << QByteArray("[Desktop Entry]\nHidden=true\nName=Foo\nHidden=true\n")
         << QByteArray("[Desktop Entry]\nHidden=true\nName=Foo\nHidden=false\n");
+    // Shown on, as the session reads it; the switch writes the value it takes.
+    QTest::newRow("TRUE written canonically") << QByteArray("[Desktop Entry]\nName=Foo\nHidden=TRUE\nExec=foo\n")
+                                              << QByteArray("[Desktop Entry]\nName=Foo\nHidden=true\nExec=foo\n")
+                                              << QByteArray("[Desktop Entry]\nName=Foo\nHidden=false\nExec=foo\n");
+    QTest::newRow("true with a no-break space written canonically")
+        << QByteArray("[Desktop Entry]\nName=Foo\nHidden=true\xc2\xa0\n")
+        << QByteArray("[Desktop Entry]\nName=Foo\nHidden=true\n")
+        << QByteArray("[Desktop Entry]\nName=Foo\nHidden=false\n");
     QTest::newRow("main group after another group")
         << QByteArray("[Desktop Action a]\nName=A\n[Desktop Entry]\nName=Foo\n")
         << QByteArray("[Desktop Action a]\nName=A\n[Desktop Entry]\nName=Foo\nHidden=true\n")

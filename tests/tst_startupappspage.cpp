@@ -99,6 +99,7 @@ private slots:
     void switchChangesOnlyHiddenAndKeepsTheList();
     void switchThatCannotWriteKeepsItsState();
     void systemEntriesAreSwitchedThroughAUserFile();
+    void deletingUserEntryBringsSystemEntryBack();
     void deleteRemovesTheFileAndReloads();
     void drop_data();
     void drop();
@@ -334,8 +335,8 @@ void TestStartupAppsPage::systemEntriesAreSwitchedThroughAUserFile()
     QCOMPARE(rowName(0), QStringLiteral("User Both"));
     QCOMPARE(rowName(1), QStringLiteral("Own"));
     QCOMPARE(rowName(2), QStringLiteral("System Tool"));
-    // The delete button only where the file is the user's alone.
-    QVERIFY(row(0)->findChild<QPushButton *>("btnDeleteStartupApp")->isHidden());
+    // The delete button wherever the user has a file of their own.
+    QVERIFY(!row(0)->findChild<QPushButton *>("btnDeleteStartupApp")->isHidden());
     QVERIFY(!row(1)->findChild<QPushButton *>("btnDeleteStartupApp")->isHidden());
     QVERIFY(row(2)->findChild<QPushButton *>("btnDeleteStartupApp")->isHidden());
 
@@ -346,6 +347,13 @@ void TestStartupAppsPage::systemEntriesAreSwitchedThroughAUserFile()
     const QByteArray override = readAll(m_autostart + "/system-tool.desktop");
     QCOMPARE(override, QByteArray(system).replace("Exec=/usr/bin/true\n", "Exec=/usr/bin/true\nHidden=true\n"));
     QCOMPARE(readAll(m_systemAutostart + "/system-tool.desktop"), system);
+    // The file that switched it off is not one of the user's own either.
+    m_page->loadApps();
+    QCOMPARE(rowName(2), QStringLiteral("System Tool"));
+    QVERIFY(row(2)->findChild<QPushButton *>("btnDeleteStartupApp")->isHidden());
+    systemRow = row(2);
+    toggle = rowSwitch(2);
+    QVERIFY(!toggle->isChecked());
 
     QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(toggle->width() / 2, toggle->height() / 2));
     QVERIFY(toggle->isChecked());
@@ -353,6 +361,27 @@ void TestStartupAppsPage::systemEntriesAreSwitchedThroughAUserFile()
     QTest::qWait(300);
     QVERIFY(systemRow);
     QCOMPARE(readAll(m_systemAutostart + "/system-tool.desktop"), system);
+}
+
+// The user's entry of the same name as a system entry is the user's to
+// delete; the system entry then counts again, and has no delete button.
+void TestStartupAppsPage::deletingUserEntryBringsSystemEntryBack()
+{
+    writeFile(m_systemAutostart + "/tool.desktop", entry("System Tool"));
+    writeFile(m_autostart + "/tool.desktop", entry("My Tool", "Hidden=true\n"));
+    createPage();
+    QCOMPARE(list()->count(), 1);
+    QCOMPARE(rowName(0), QStringLiteral("My Tool"));
+    QVERIFY(!rowSwitch(0)->isChecked());
+    auto *remove = row(0)->findChild<QPushButton *>("btnDeleteStartupApp");
+    QVERIFY(remove->isVisible());
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QVERIFY(!QFileInfo::exists(m_autostart + "/tool.desktop"));
+    QCOMPARE(readAll(m_systemAutostart + "/tool.desktop"), entry("System Tool"));
+    QTRY_COMPARE(list()->count(), 1);
+    QCOMPARE(rowName(0), QStringLiteral("System Tool"));
+    QVERIFY(rowSwitch(0)->isChecked());
+    QVERIFY(row(0)->findChild<QPushButton *>("btnDeleteStartupApp")->isHidden());
 }
 
 void TestStartupAppsPage::deleteRemovesTheFileAndReloads()

@@ -23,7 +23,7 @@ StartupApp::StartupApp(const QString &name, const QString &icon, bool enabled, c
     m_ui->lblStartupAppName->setText(name);
     m_ui->checkStartup->setChecked(enabled);
     m_ui->checkStartup->setAccessibleName(QStringLiteral("switch"));
-    m_ui->btnDeleteStartupApp->setVisible(!m_entry.isSystemEntry());
+    m_ui->btnDeleteStartupApp->setVisible(m_entry.hasUserFile());
 
     // No icon, or one that names nothing, shows the placeholder, so that
     // every name starts at the same place.

@@ -12,8 +12,11 @@ class StartupApp;
 }
 
 // One autostart entry: its icon and name, a switch and a delete button.
-// A system entry (systemEntry: its file in a system autostart folder) has
-// no delete button: its file is not the user's.
+// The button is there only when the user has a file of their own at
+// desktopFile: a system entry (systemEntry: its file in a system autostart
+// folder), also one the user switched off, has none, as its file is not
+// the user's. Deleting a user's file of the same name as a system entry
+// brings the system entry back.
 class StartupApp : public QWidget
 {
     Q_OBJECT
