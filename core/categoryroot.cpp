@@ -56,7 +56,7 @@ std::set<NodeId> homeAndItsHolders()
 CategoryRoot::CategoryRoot(JunkRoot root)
 {
     const JunkPaths::Location where = JunkPaths::location(root);
-    const QString shown = QFile::decodeName(JunkPaths::rootPath(root));
+    const QString shown = readableName(JunkPaths::rootPath(root));
     QList<QByteArray> parts = where.relative.split('/');
     parts.removeAll(QByteArray());
     parts.removeAll(QByteArrayLiteral("."));
@@ -71,25 +71,37 @@ CategoryRoot::CategoryRoot(JunkRoot root)
     int fd = open(where.start.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
-    for (int i = 0; i < parts.size(); ++i) {
-        const QByteArray &part = parts.at(i);
-        const bool last = i == parts.size() - 1;
+    std::set<NodeId> home;
+    for (const QByteArray &part : qAsConst(parts)) {
         int next = part == ".." ? -1 : NodeInfo::openFolder(fd, part.constData(), false);
-        if (part == "..")
-            errno = ELOOP;
+        int error = part == ".." ? ELOOP : errno;
         NodeInfo entry;
-        if (next < 0 && last && (errno == ENOTDIR || errno == ELOOP) && NodeInfo::read(fd, part.constData(), &entry)
+        if (next < 0 && (error == ENOTDIR || error == ELOOP) && NodeInfo::read(fd, part.constData(), &entry)
             && entry.isLink()) {
-            // The root itself may be a link; where it leads is checked below.
+            // A link on the way (a dotfiles setup links ~/.local/share) is
+            // followed when it leads to neither the home folder nor a
+            // folder that holds it.
             next = openat(fd, part.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            error = errno;
+            NodeInfo target;
+            if (home.empty())
+                home = homeAndItsHolders();
+            if (next >= 0 && (!NodeInfo::read(next, "", &target) || home.count({target.device, target.inode}) > 0)) {
+                qCWarning(lcClean).noquote() << "Not using" << shown << "- the link" << readableName(part)
+                                             << "on the way leads to the home folder or a folder that holds it";
+                close(next);
+                close(fd);
+                m_refusal = JunkObstacle::UnsafeRoot;
+                return;
+            }
         }
         if (next < 0) {
-            if (errno == ENOTDIR || errno == ELOOP) {
+            if (error == ENOTDIR || error == ELOOP) {
                 qCWarning(lcClean).noquote()
-                    << "Not using" << shown << "- the way to it is not a plain folder at" << QFile::decodeName(part);
+                    << "Not using" << shown << "- the way to it is not a folder at" << readableName(part);
                 m_refusal = JunkObstacle::UnsafeRoot;
-            } else if (errno != ENOENT && errno != EACCES) {
-                qCWarning(lcClean).noquote() << "Cannot open" << shown << "-" << strerror(errno);
+            } else if (error != ENOENT && error != EACCES) {
+                qCWarning(lcClean).noquote() << "Cannot open" << shown << "-" << strerror(error);
             }
             close(fd);
             return;
@@ -99,7 +111,9 @@ CategoryRoot::CategoryRoot(JunkRoot root)
     }
     // Whether reached through a link or by a mount laid over it, the root
     // must not be the user's own files.
-    if (!NodeInfo::read(fd, "", &m_info) || homeAndItsHolders().count({m_info.device, m_info.inode}) > 0) {
+    if (home.empty())
+        home = homeAndItsHolders();
+    if (!NodeInfo::read(fd, "", &m_info) || home.count({m_info.device, m_info.inode}) > 0) {
         qCWarning(lcClean).noquote() << "Not using" << shown << "- it is the home folder or a folder that holds it";
         close(fd);
         m_refusal = JunkObstacle::UnsafeRoot;

@@ -6,11 +6,12 @@
 
 // A junk category's root folder ("~/.cache", "/var/log" ...), opened as a
 // descriptor from a trusted start (the home folder, or "/" for system
-// folders) one component at a time without following a link. Only the root
-// folder itself may be a link, and the root folder, however reached (a link,
-// a mount laid over it), must be neither the home folder nor one that holds
-// it. Scan and clean open roots this way; the
-// clean then compares the folder with the one the scan pinned.
+// folders) one component at a time. A link on the way, the root folder
+// itself included, is followed only when it leads neither to the home
+// folder nor to a folder that holds it; and the root folder, however
+// reached (a link, a mount laid over it), must be neither of them either.
+// Scan and clean open roots this way; the clean then compares the folder
+// with the one the scan pinned.
 class CategoryRoot
 {
 public:

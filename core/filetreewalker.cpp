@@ -4,7 +4,6 @@
 #include "core/logging.h"
 #include "core/nodeinfo.h"
 
-#include <QFile>
 #include <QThread>
 
 #include <cerrno>
@@ -18,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <map>
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -51,10 +51,45 @@ JunkObstacle obstacleOf(int error)
     case EBUSY:
     case EXDEV:
         return JunkObstacle::OtherFileSystem;
+    case EMFILE:
+    case ENFILE:
+        return JunkObstacle::TooManyOpenFiles;
     default:
         return JunkObstacle::Failed;
     }
 }
+
+// Why the user may not remove the selected entry itself: it must be
+// writable to them, as a path the user cannot write is left whole. A link
+// stands for itself, and any user may remove a link from their folder.
+JunkObstacle selectedEntryDenied(int folderFd, const char *name, const NodeInfo &entry)
+{
+    if (entry.locked)
+        return JunkObstacle::Immutable;
+    if (entry.isLink() || faccessat(folderFd, name, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0)
+        return JunkObstacle::None;
+    return errno == EROFS ? JunkObstacle::ReadOnlyFileSystem : JunkObstacle::NotWritable;
+}
+
+// The files with several names met in one entry's measure, shared by the
+// helpers that walk its subfolders. A file releases its storage only when
+// every one of its names goes, so it counts once the last is seen.
+class LinkCount
+{
+public:
+    // True when this name is the file's last one to be seen.
+    bool lastName(const NodeInfo &file)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        quint64 &seen = m_seen[{file.device, file.inode}];
+        return ++seen == file.links;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<std::pair<dev_t, ino_t>, quint64> m_seen;
+};
+using LinkCountPtr = std::shared_ptr<LinkCount>;
 
 // Whether this user may remove entries of a folder.
 struct FolderAccess {
@@ -65,7 +100,9 @@ struct FolderAccess {
     static FolderAccess of(int fd, const NodeInfo &info)
     {
         FolderAccess access;
-        if (faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) != 0)
+        if (info.locked)
+            access.denied = JunkObstacle::Immutable;
+        else if (faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) != 0)
             access.denied = errno == EROFS ? JunkObstacle::ReadOnlyFileSystem : JunkObstacle::NotWritable;
         const uid_t me = geteuid();
         access.ownEntriesOnly = (info.mode & S_ISVTX) && me != 0 && me != info.owner;
@@ -76,6 +113,8 @@ struct FolderAccess {
     {
         if (denied != JunkObstacle::None)
             return denied;
+        if (entry.locked)
+            return JunkObstacle::Immutable;
         return ownEntriesOnly && entry.owner != geteuid() ? JunkObstacle::NotWritable : JunkObstacle::None;
     }
 };
@@ -153,7 +192,10 @@ struct Handoff {
     int folderFd = -1; // a copy of the folder's descriptor, owned
     std::string name;
     bool removing = false;
+    // A selected entry, not a folder below one.
+    bool selected = false;
     const std::atomic_bool *stop = nullptr;
+    LinkCountPtr links;
     FileTreeWalker::Tally tally;
     State state = Waiting;
     std::mutex mutex;
@@ -162,7 +204,8 @@ struct Handoff {
 
 using HandoffPtr = std::shared_ptr<Handoff>;
 
-HandoffPtr handOff(bool removing, int folderFd, const std::string &name, const std::atomic_bool *stop);
+HandoffPtr handOff(bool removing, bool selected, int folderFd, const std::string &name, const std::atomic_bool *stop,
+                   const LinkCountPtr &links);
 // The helper's tally, once it is done; false when no helper had started it
 // yet: it is taken back and the caller walks it itself.
 bool settle(Handoff &handoff, FileTreeWalker::Tally *tally);
@@ -204,14 +247,22 @@ bool listFolder(int fd, std::vector<std::string> *names)
 class Walk
 {
 public:
-    Walk(bool removing, const std::atomic_bool *stop)
+    // A selected entry is left whole unless this user may write it; inside
+    // it, what may go goes, as rm -rf removes. links is shared by the walks
+    // of one entry's measure (a removal sees each file's count as it is).
+    Walk(bool removing, bool selected, const std::atomic_bool *stop, LinkCountPtr links)
         : m_removing(removing)
+        , m_selected(selected)
         , m_stop(stop)
+        , m_links(std::move(links))
     {
     }
     FileTreeWalker::Tally run(int folderFd, const QByteArray &name);
 
 private:
+    FileTreeWalker::Tally leaveSelected(int folderFd, const QByteArray &name, JunkObstacle obstacle);
+    void keep(quint64 bytes) { m_tally.keptBytes = addBytes(m_tally.keptBytes, bytes); }
+    void count(quint64 bytes) { m_tally.bytes = addBytes(m_tally.bytes, bytes); }
     void note(JunkObstacle obstacle)
     {
         if (m_tally.obstacle == JunkObstacle::None)
@@ -230,7 +281,9 @@ private:
     void closeAll();
 
     const bool m_removing;
+    const bool m_selected;
     const std::atomic_bool *const m_stop;
+    const LinkCountPtr m_links;
     NodeInfo m_mount;
     std::vector<Frame> m_stack;
     FileTreeWalker::Tally m_tally;
@@ -243,6 +296,12 @@ FileTreeWalker::Tally Walk::run(int folderFd, const QByteArray &name)
         || !NodeInfo::read(folderFd, "", &base.info)) {
         m_tally.obstacle = JunkObstacle::Failed;
         return m_tally;
+    }
+    NodeInfo selected;
+    if (m_selected && NodeInfo::read(folderFd, name.constData(), &selected)) {
+        const JunkObstacle denied = selectedEntryDenied(folderFd, name.constData(), selected);
+        if (denied != JunkObstacle::None)
+            return leaveSelected(folderFd, name, denied);
     }
     base.fd = folderFd;
     base.borrowed = true;
@@ -267,10 +326,19 @@ FileTreeWalker::Tally Walk::run(int folderFd, const QByteArray &name)
         const std::string child = top.children[top.next++];
         NodeInfo info;
         if (!NodeInfo::read(top.fd, child.c_str(), &info)) {
-            if (errno != ENOENT) {
+            const int error = errno;
+            if (error == EACCES) {
+                // A folder that may be listed but not entered: none of its
+                // entries can be looked at, so the rest are not tried.
+                const std::string &folder = top.name.empty() ? child : top.name;
+                qCWarning(lcClean).noquote() << "Cannot enter" << readableName(QByteArray(folder.c_str()))
+                                             << "- the folder has no search (x) permission";
+                top.next = top.children.size();
+                leave(top, JunkObstacle::NotSearchable);
+            } else if (error != ENOENT) {
                 qCWarning(lcClean).noquote()
-                    << "Cannot examine" << QFile::decodeName(child.c_str()) << "-" << strerror(errno);
-                leave(top, JunkObstacle::Failed);
+                    << "Cannot examine" << readableName(QByteArray(child.c_str())) << "-" << strerror(error);
+                leave(top, obstacleOf(error));
             }
             continue;
         }
@@ -278,13 +346,13 @@ FileTreeWalker::Tally Walk::run(int folderFd, const QByteArray &name)
             // A mount point, a folder or a file bound over an entry: its
             // removal would fail, so it is not counted either.
             if (!info.isDirectory())
-                m_tally.keptBytes += info.size;
+                keep(info.allocated);
             leave(top, JunkObstacle::OtherFileSystem);
         } else if (!info.isDirectory()) {
             file(top, child, info);
         } else if (worthHandingOff(top.next < top.children.size())) {
             // More is left here: a free helper may take this subfolder.
-            if (HandoffPtr handoff = handOff(m_removing, top.fd, child, m_stop))
+            if (HandoffPtr handoff = handOff(m_removing, false, top.fd, child, m_stop, m_links))
                 top.handedOff.push_back(std::move(handoff));
             else
                 descend(child, info);
@@ -295,24 +363,43 @@ FileTreeWalker::Tally Walk::run(int folderFd, const QByteArray &name)
     return m_tally;
 }
 
+// The selected entry may not be removed: all of it is kept.
+FileTreeWalker::Tally Walk::leaveSelected(int folderFd, const QByteArray &name, JunkObstacle obstacle)
+{
+    const FileTreeWalker::Tally inside = Walk(false, false, m_stop, std::make_shared<LinkCount>()).run(folderFd, name);
+    m_tally.keptBytes = addBytes(inside.bytes, inside.keptBytes);
+    m_tally.obstacle = obstacle;
+    return m_tally;
+}
+
 void Walk::file(Frame &frame, const std::string &name, const NodeInfo &info)
 {
     const JunkObstacle denied = frame.access.forEntry(info);
     if (denied != JunkObstacle::None) {
-        m_tally.keptBytes += info.size;
+        keep(info.allocated);
         leave(frame, denied);
         return;
     }
-    if (!m_removing || unlinkat(frame.fd, name.c_str(), 0) == 0) {
-        m_tally.bytes += info.size;
+    if (!m_removing) {
+        // A file with names outside the entry keeps its storage.
+        if (info.links <= 1 || m_links->lastName(info))
+            count(info.allocated);
         return;
     }
-    if (errno == ENOENT)
+    if (unlinkat(frame.fd, name.c_str(), 0) == 0) {
+        // Its storage is released with its last name.
+        if (info.links <= 1)
+            count(info.allocated);
         return;
-    const JunkObstacle obstacle = obstacleOf(errno);
-    if (obstacle == JunkObstacle::Failed)
-        qCWarning(lcClean).noquote() << "Cannot remove" << QFile::decodeName(name.c_str()) << "-" << strerror(errno);
-    m_tally.keptBytes += info.size;
+    }
+    const int error = errno;
+    if (error == ENOENT)
+        return;
+    const JunkObstacle obstacle = obstacleOf(error);
+    if (obstacle == JunkObstacle::Failed || obstacle == JunkObstacle::TooManyOpenFiles)
+        qCWarning(lcClean).noquote() << "Cannot remove" << readableName(QByteArray(name.c_str())) << "-"
+                                     << strerror(error);
+    keep(info.allocated);
     leave(frame, obstacle);
 }
 
@@ -328,10 +415,12 @@ void Walk::descend(const std::string &name, const NodeInfo &info)
         errno = EXDEV;
     }
     if (fd < 0) {
-        if (errno != ENOENT)
-            leave(parent, errno == EXDEV    ? JunkObstacle::OtherFileSystem
-                          : errno == EACCES ? JunkObstacle::Unreadable
-                                            : JunkObstacle::Failed);
+        const int error = errno;
+        if (error == EMFILE || error == ENFILE)
+            qCWarning(lcClean).noquote() << "Cannot open" << readableName(QByteArray(name.c_str())) << "-"
+                                         << strerror(error);
+        if (error != ENOENT)
+            leave(parent, error == EACCES ? JunkObstacle::Unreadable : obstacleOf(error));
         return;
     }
     Frame frame;
@@ -339,8 +428,10 @@ void Walk::descend(const std::string &name, const NodeInfo &info)
     frame.info = opened;
     frame.name = name;
     frame.access = FolderAccess::of(fd, opened);
-    if (!listFolder(fd, &frame.children))
-        leave(frame, JunkObstacle::Unreadable);
+    if (!listFolder(fd, &frame.children)) {
+        const int error = errno;
+        leave(frame, error == EMFILE || error == ENFILE ? JunkObstacle::TooManyOpenFiles : JunkObstacle::Unreadable);
+    }
     m_stack.push_back(std::move(frame));
     if (m_stack.size() > openFolderWindow) {
         Frame &far = m_stack[m_stack.size() - 1 - openFolderWindow];
@@ -363,8 +454,8 @@ void Walk::settleHandoffs(Frame &frame)
             frame.children.push_back(handoff->name);
             continue;
         }
-        m_tally.bytes += tally.bytes;
-        m_tally.keptBytes += tally.keptBytes;
+        count(tally.bytes);
+        keep(tally.keptBytes);
         if (tally.obstacle != JunkObstacle::None)
             note(tally.obstacle);
         if (!tally.gone)
@@ -385,7 +476,7 @@ void Walk::ascend()
         const int up = NodeInfo::openFolder(done.fd, "..", true);
         NodeInfo info;
         if (up < 0 || !NodeInfo::read(up, "", &info) || !info.sameNode(parent.info)) {
-            qCWarning(lcClean).noquote() << "Stopped at" << QFile::decodeName(done.name.c_str())
+            qCWarning(lcClean).noquote() << "Stopped at" << readableName(QByteArray(done.name.c_str()))
                                          << "- its folder was moved while being worked on";
             if (up >= 0)
                 close(up);
@@ -418,8 +509,8 @@ void Walk::closeAll()
         for (const HandoffPtr &handoff : frame.handedOff) {
             FileTreeWalker::Tally tally;
             if (settle(*handoff, &tally)) {
-                m_tally.bytes += tally.bytes;
-                m_tally.keptBytes += tally.keptBytes;
+                count(tally.bytes);
+                keep(tally.keptBytes);
             }
         }
         if (frame.fd >= 0 && !frame.borrowed)
@@ -428,7 +519,8 @@ void Walk::closeAll()
     m_stack.clear();
 }
 
-HandoffPtr handOff(bool removing, int folderFd, const std::string &name, const std::atomic_bool *stop)
+HandoffPtr handOff(bool removing, bool selected, int folderFd, const std::string &name, const std::atomic_bool *stop,
+                   const LinkCountPtr &links)
 {
     Helpers &helpers = Helpers::instance();
     if (!helpers.reserve())
@@ -442,7 +534,9 @@ HandoffPtr handOff(bool removing, int folderFd, const std::string &name, const s
     handoff->folderFd = fd;
     handoff->name = name;
     handoff->removing = removing;
+    handoff->selected = selected;
     handoff->stop = stop;
+    handoff->links = links;
     helpers.start([handoff] {
         {
             const std::lock_guard<std::mutex> lock(handoff->mutex);
@@ -452,7 +546,8 @@ HandoffPtr handOff(bool removing, int folderFd, const std::string &name, const s
         }
         handoffsTaken.fetch_add(1, std::memory_order_relaxed);
         const QByteArray name(handoff->name.data(), int(handoff->name.size()));
-        const FileTreeWalker::Tally tally = Walk(handoff->removing, handoff->stop).run(handoff->folderFd, name);
+        const FileTreeWalker::Tally tally = Walk(handoff->removing, handoff->selected, handoff->stop, handoff->links)
+                                                .run(handoff->folderFd, name);
         close(handoff->folderFd);
         {
             const std::lock_guard<std::mutex> lock(handoff->mutex);
@@ -485,6 +580,7 @@ QVector<FileTreeWalker::Tally> walkEach(bool removing, int folderFd, const QVect
 {
     QVector<FileTreeWalker::Tally> tallies(names.size());
     std::vector<HandoffPtr> handed(size_t(names.size()));
+    std::vector<LinkCountPtr> links(size_t(names.size()));
     // A removal finishes each entry it began; only a measure stops inside one.
     const std::atomic_bool *walkStop = removing ? nullptr : stop;
     auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
@@ -494,10 +590,13 @@ QVector<FileTreeWalker::Tally> walkEach(bool removing, int folderFd, const QVect
             continue;
         }
         const std::string name(names.at(i).constData(), size_t(names.at(i).size()));
+        // Each entry is measured on its own: a file linked from two
+        // entries releases nothing when only one of them is removed.
+        links[size_t(i)] = std::make_shared<LinkCount>();
         if (worthHandingOff(i + 1 < names.size()) && !name.empty())
-            handed[size_t(i)] = handOff(removing, folderFd, name, walkStop);
+            handed[size_t(i)] = handOff(removing, true, folderFd, name, walkStop, links[size_t(i)]);
         if (!handed[size_t(i)])
-            tallies[i] = Walk(removing, walkStop).run(folderFd, names.at(i));
+            tallies[i] = Walk(removing, true, walkStop, links[size_t(i)]).run(folderFd, names.at(i));
     }
     for (int i = 0; i < names.size(); ++i) {
         if (!handed[size_t(i)] || settle(*handed[size_t(i)], &tallies[i]))
@@ -505,7 +604,7 @@ QVector<FileTreeWalker::Tally> walkEach(bool removing, int folderFd, const QVect
         if (stopped())
             tallies[i].reached = false;
         else
-            tallies[i] = Walk(removing, walkStop).run(folderFd, names.at(i));
+            tallies[i] = Walk(removing, true, walkStop, links[size_t(i)]).run(folderFd, names.at(i));
     }
     return tallies;
 }
@@ -514,12 +613,12 @@ QVector<FileTreeWalker::Tally> walkEach(bool removing, int folderFd, const QVect
 
 FileTreeWalker::Tally FileTreeWalker::measure(int folderFd, const QByteArray &name, const std::atomic_bool *stop)
 {
-    return Walk(false, stop).run(folderFd, name);
+    return Walk(false, true, stop, std::make_shared<LinkCount>()).run(folderFd, name);
 }
 
 FileTreeWalker::Tally FileTreeWalker::remove(int folderFd, const QByteArray &name)
 {
-    return Walk(true, nullptr).run(folderFd, name);
+    return Walk(true, true, nullptr, std::make_shared<LinkCount>()).run(folderFd, name);
 }
 
 QVector<FileTreeWalker::Tally> FileTreeWalker::measureEach(int folderFd, const QVector<QByteArray> &names,

@@ -13,10 +13,14 @@
 // mount point at any depth, the entry itself included, is left whole), works
 // at any depth with a bounded number of open descriptors, and takes names as
 // raw bytes. Measuring and removal are the same walk, so a measure counts
-// exactly what a removal of the same tree removes: the size of every
-// non-folder (a link counts its own size, never its target's) whose folder
-// this user may change; folders count nothing of their own. A removal counts
-// each file as it unlinks it, in the one pass.
+// what a removal of the same tree releases: the allocated blocks of every
+// non-folder (a link its own, never its target's) whose folder this user
+// may change and that is not immutable or append-only; folders count
+// nothing of their own. A file with several names counts only when all of
+// them lie in the entry (a removal: when it unlinks the last one). The
+// entry itself is removed only when this user may write it (a link
+// always); below it, what may go goes, as rm -rf removes. Sums saturate. A
+// removal counts each file as it unlinks it, in the one pass.
 //
 // Folders are read once each. While a walk has folders left to go and one of
 // the shared helper threads is free, it hands a subfolder (or, for the
@@ -28,7 +32,7 @@ class FileTreeWalker
 {
 public:
     struct Tally {
-        // Measure: what a removal would remove. Removal: what it removed.
+        // Measure: what a removal would release. Removal: what it released.
         quint64 bytes = 0;
         // Found below the entry and left where it is.
         quint64 keptBytes = 0;

@@ -46,14 +46,19 @@ JunkCleanReport JunkCleaner::clean(const JunkEntryList &selection, const std::at
             const JunkEntry &entry = selection.at(i);
             JunkCleanResult &result = report.results[i];
             result.reached = true;
-            if (root->refusal() != JunkObstacle::None) {
+            if (entry.wholeRoot) {
+                result.obstacle = entry.obstacle == JunkObstacle::None ? JunkObstacle::UnsafeRoot : entry.obstacle;
+            } else if (root->refusal() != JunkObstacle::None) {
                 result.obstacle = root->refusal();
+            } else if (JunkPaths::browserRunning(entry.root, entry.name)) {
+                // Started since the scan: its cache stays.
+                result.obstacle = JunkObstacle::BrowserRunning;
             } else if (root->fd() < 0 || (entry.rootDevice == 0 && entry.rootInode == 0)) {
                 // Missing now, or at the scan: nothing that was listed is there.
                 result.gone = true;
             } else if (!root->matches(entry.rootDevice, entry.rootInode)) {
-                qCWarning(lcClean).noquote()
-                    << "Not cleaning" << entry.path() << "- its folder is not the one that was scanned";
+                qCWarning(lcClean).noquote() << "Not cleaning" << readableName(entry.nativePath)
+                                             << "- its folder is not the one that was scanned";
                 result.obstacle = JunkObstacle::RootChanged;
             } else {
                 batch.append(i);
@@ -68,7 +73,7 @@ JunkCleanReport JunkCleaner::clean(const JunkEntryList &selection, const std::at
             result.gone = tally.gone;
             result.bytesRemoved = tally.bytes;
             result.obstacle = tally.obstacle;
-            report.bytesRemoved += tally.bytes;
+            report.bytesRemoved = addBytes(report.bytesRemoved, tally.bytes);
             if (!tally.reached)
                 report.stopped = true;
         }
@@ -85,7 +90,7 @@ void JunkCleaner::logResults(const JunkEntryList &selection, const JunkCleanRepo
         return;
     for (int i = 0; i < selection.size(); ++i) {
         const JunkCleanResult &result = report.results.at(i);
-        const QString path = selection.at(i).path();
+        const QString path = readableName(selection.at(i).nativePath);
         if (!result.reached)
             qCDebug(lcClean).noquote() << "Not reached (stopped):" << path;
         else if (result.gone && result.obstacle == JunkObstacle::None)

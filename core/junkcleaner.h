@@ -20,7 +20,7 @@ struct JunkCleanResult {
 };
 
 struct JunkCleanReport {
-    // Bytes really removed, counted as they went.
+    // Bytes whose storage was released, counted as they went.
     quint64 bytesRemoved = 0;
     // The clean was asked to stop and left entries unreached.
     bool stopped = false;
@@ -38,9 +38,11 @@ class JunkCleaner
 {
 public:
     // Removes each entry (see FileTreeWalker::removeEach; helper threads may
-    // take whole entries) from its root folder, reopened as the scan opened it; the entries of a root folder
-    // that is not the one the scan pinned, or that is now refused, are left
-    // (RootChanged, UnsafeRoot). Only direct entries of the root folders are
+    // take whole entries) from its root folder, reopened as the scan opened
+    // it; the entries of a root folder that is not the one the scan pinned,
+    // or that is now refused, are left (RootChanged, UnsafeRoot), and so are
+    // an entry that stands for a refused root and the cache of a browser
+    // that runs now (BrowserRunning). Only direct entries of the root folders are
     // ever removed: an entry name that is empty, ".", ".." or holds "/" is
     // left (Failed). When stop is raised the entries in hand are finished
     // and the rest are left unreached. Blocking; callable from any thread.

@@ -31,6 +31,14 @@ QString JunkEntry::obstacleText(JunkObstacle obstacle)
         return QCoreApplication::translate("JunkEntry", "所在位置不安全");
     case JunkObstacle::RootChanged:
         return QCoreApplication::translate("JunkEntry", "所在位置在扫描后已改变");
+    case JunkObstacle::Immutable:
+        return QCoreApplication::translate("JunkEntry", "文件被锁定为不可更改");
+    case JunkObstacle::NotSearchable:
+        return QCoreApplication::translate("JunkEntry", "没有进入文件夹的权限");
+    case JunkObstacle::TooManyOpenFiles:
+        return QCoreApplication::translate("JunkEntry", "打开的文件过多");
+    case JunkObstacle::BrowserRunning:
+        return QCoreApplication::translate("JunkEntry", "浏览器正在运行");
     case JunkObstacle::Failed:
         return QCoreApplication::translate("JunkEntry", "删除失败");
     }

@@ -17,6 +17,9 @@ enum class JunkRoot {
     Trash,
     CrashReports,
     Logs,
+    FirefoxCache,         // ~/.cache/mozilla/firefox: one folder per profile
+    FlatpakFirefoxCache,  // ~/.var/app/org.mozilla.firefox/cache
+    FlatpakChromiumCache, // ~/.var/app/org.chromium.Chromium/cache
 };
 
 // Why a clean leaves an entry, or part of it, where it is.
@@ -27,13 +30,24 @@ enum class JunkObstacle {
     OtherFileSystem, // the entry, or a folder below it, is a mount point
     Unreadable,      // a folder below it cannot be opened or listed
     UnsafeRoot, // the category's folder is missing as a folder, reached through a link, or a link to the home folder or a folder holding it
-    RootChanged, // the category's folder is not the one the scan listed
-    Failed,      // anything else; the log says what
+    RootChanged,      // the category's folder is not the one the scan listed
+    Immutable,        // marked immutable or append-only (chattr +i, +a)
+    NotSearchable,    // a folder below it may be listed but not entered (no x permission)
+    TooManyOpenFiles, // the process ran out of file descriptors
+    BrowserRunning,   // the browser whose cache it is holds its profile lock
+    Failed,           // anything else; the log says what
 };
+
+// Byte counts add up to at most the largest count instead of wrapping.
+inline quint64 addBytes(quint64 a, quint64 b)
+{
+    return a > ~quint64(0) - b ? ~quint64(0) : a + b;
+}
 
 // One listed entry, measured as the clean will treat it: a link as a link,
 // hidden files below a folder included (the clean removes a folder whole),
-// nothing on another file system.
+// nothing on another file system. Sizes are the storage a removal releases:
+// allocated blocks, and a file with links outside the entry releases nothing.
 struct JunkEntry {
     OptionType category = OptionEnd;
     JunkRoot root = JunkRoot::HomeCache;
@@ -41,12 +55,15 @@ struct JunkEntry {
     // holds them: any bytes, valid UTF-8 or not.
     QByteArray name;
     QByteArray nativePath;
-    // Bytes a clean of this entry removes, and bytes found below it that it
+    // Bytes a clean of this entry releases, and bytes found below it that it
     // cannot remove.
     quint64 size = 0;
     quint64 keptSize = 0;
     // False when the clean leaves the entry whole (then size is 0).
     bool removable = true;
+    // The entry stands for its root folder, refused as a whole: it names
+    // the folder and its reason and is never removed.
+    bool wholeRoot = false;
     // The first reason something stays; None when the clean removes it all.
     JunkObstacle obstacle = JunkObstacle::None;
     // The root folder at the scan (both 0 when it was missing): a clean

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 namespace {
 
 QString crashFolder = QStringLiteral("/var/crash");
@@ -23,6 +26,54 @@ JunkPaths::Location fromTop(const QString &path)
 JunkPaths::Location fromHome(const char *relative)
 {
     return {QFile::encodeName(JunkPaths::homePath()), QByteArray(relative)};
+}
+
+// Chromium and the browsers built on it: their cache folder in "~/.cache"
+// and the configuration folder in the home folder where the running
+// browser keeps its "SingletonLock". Cookies, history, sessions and
+// passwords live in the configuration folder, which is never listed.
+struct ChromiumBrowser {
+    const char *cacheFolder;
+    const char *configFolder;
+};
+const ChromiumBrowser chromiumBrowsers[] = {
+    {"chromium", ".config/chromium"},
+    {"google-chrome", ".config/google-chrome"},
+    {"google-chrome-beta", ".config/google-chrome-beta"},
+    {"google-chrome-unstable", ".config/google-chrome-unstable"},
+    {"BraveSoftware", ".config/BraveSoftware/Brave-Browser"},
+    {"microsoft-edge", ".config/microsoft-edge"},
+    {"microsoft-edge-beta", ".config/microsoft-edge-beta"},
+    {"microsoft-edge-dev", ".config/microsoft-edge-dev"},
+    {"vivaldi", ".config/vivaldi"},
+    {"vivaldi-snapshot", ".config/vivaldi-snapshot"},
+    {"opera", ".config/opera"},
+};
+
+bool existsInHome(const QByteArray &relative)
+{
+    const QString home = JunkPaths::homePath();
+    struct stat st;
+    return !home.isEmpty() && lstat((QFile::encodeName(home) + '/' + relative).constData(), &st) == 0;
+}
+
+// Whether any profile folder of a Firefox profiles folder holds a lock.
+bool anyFirefoxProfileLocked(const QByteArray &profiles)
+{
+    const QString home = JunkPaths::homePath();
+    if (home.isEmpty())
+        return false;
+    DIR *dir = opendir((QFile::encodeName(home) + '/' + profiles).constData());
+    if (!dir)
+        return false;
+    bool locked = false;
+    while (const dirent *entry = readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != ".." && existsInHome(profiles + '/' + name + "/lock"))
+            locked = true;
+    }
+    closedir(dir);
+    return locked;
 }
 
 } // namespace
@@ -50,8 +101,49 @@ JunkPaths::Location JunkPaths::location(JunkRoot root)
         return fromTop(crashFolder);
     case JunkRoot::Logs:
         return fromTop(logFolder);
+    case JunkRoot::FirefoxCache:
+        return fromHome(".cache/mozilla/firefox");
+    case JunkRoot::FlatpakFirefoxCache:
+        return fromHome(".var/app/org.mozilla.firefox/cache");
+    case JunkRoot::FlatpakChromiumCache:
+        return fromHome(".var/app/org.chromium.Chromium/cache");
     }
     return {};
+}
+
+QList<QByteArray> JunkPaths::browserCacheFolders()
+{
+    QList<QByteArray> names{QByteArrayLiteral("uosbrowser")};
+    for (const ChromiumBrowser &browser : chromiumBrowsers)
+        names.append(QByteArray(browser.cacheFolder));
+    return names;
+}
+
+QList<QByteArray> JunkPaths::foldersNotInAppCache()
+{
+    return browserCacheFolders() << QByteArrayLiteral("mozilla");
+}
+
+bool JunkPaths::browserRunning(JunkRoot root, const QByteArray &name)
+{
+    if (name.isEmpty() || name.contains('/') || name == "." || name == "..")
+        return false;
+    switch (root) {
+    case JunkRoot::HomeCache:
+        for (const ChromiumBrowser &browser : chromiumBrowsers) {
+            if (name == browser.cacheFolder)
+                return existsInHome(QByteArray(browser.configFolder) + "/SingletonLock");
+        }
+        return false;
+    case JunkRoot::FirefoxCache:
+        return existsInHome(".mozilla/firefox/" + name + "/lock");
+    case JunkRoot::FlatpakFirefoxCache:
+        return anyFirefoxProfileLocked(".var/app/org.mozilla.firefox/.mozilla/firefox");
+    case JunkRoot::FlatpakChromiumCache:
+        return existsInHome(".var/app/org.chromium.Chromium/config/chromium/SingletonLock");
+    default:
+        return false;
+    }
 }
 
 QByteArray JunkPaths::rootPath(JunkRoot root)

@@ -4,6 +4,7 @@
 #include "core/junkentry.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 // Where junk lives: the root folder of each junk source.
@@ -22,6 +23,18 @@ public:
 
     // HOME as an absolute path, or empty when it is unset or relative.
     static QString homePath();
+
+    // The browsers' cache folders in "~/.cache" (Chromium and the browsers
+    // built on it), listed under OptionBrowser and never under OptionCache,
+    // with "uosbrowser" first. "mozilla" holds Firefox's (its FirefoxCache
+    // root) and is not listed under OptionCache either.
+    static QList<QByteArray> browserCacheFolders();
+    static QList<QByteArray> foldersNotInAppCache();
+    // True when the browser that owns the entry name of root holds its
+    // profile lock: Firefox's "lock" link in the profile folder, the
+    // "SingletonLock" link in a Chromium browser's configuration folder.
+    // False for anything that is no browser's cache.
+    static bool browserRunning(JunkRoot root, const QByteArray &name);
 
     // For tests only: the system folders to list instead of "/var/crash" and
     // "/var/log". Set before any scan runs.

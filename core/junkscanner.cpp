@@ -50,6 +50,31 @@ void takeTally(JunkEntry *entry, const FileTreeWalker::Tally &tally)
     entry->removable = tally.bytes > 0 || tally.obstacle == JunkObstacle::None;
 }
 
+// A running browser keeps its cache: the entry stays whole.
+void keepIfBrowserRuns(JunkEntry *entry)
+{
+    if (!JunkPaths::browserRunning(entry->root, entry->name))
+        return;
+    entry->keptSize = addBytes(entry->size, entry->keptSize);
+    entry->size = 0;
+    entry->removable = false;
+    entry->obstacle = JunkObstacle::BrowserRunning;
+}
+
+// A refused root folder is one entry that names it and why.
+JunkEntry refusedRoot(OptionType category, JunkRoot root, const CategoryRoot &folder)
+{
+    JunkEntry entry;
+    entry.category = category;
+    entry.root = root;
+    entry.nativePath = JunkPaths::rootPath(root);
+    entry.name = entry.nativePath.mid(entry.nativePath.lastIndexOf('/') + 1);
+    entry.removable = false;
+    entry.wholeRoot = true;
+    entry.obstacle = folder.refusal();
+    return entry;
+}
+
 // The entries of one root folder, measured together so that helpers can
 // take whole entries.
 void measureAll(OptionType category, JunkRoot root, const CategoryRoot &folder, const QVector<QByteArray> &names,
@@ -62,9 +87,10 @@ void measureAll(OptionType category, JunkRoot root, const CategoryRoot &folder, 
         JunkEntry entry = listed(category, root, folder, names.at(i));
         if (!tallies.isEmpty())
             takeTally(&entry, tallies.at(i));
+        keepIfBrowserRuns(&entry);
         if (entry.obstacle != JunkObstacle::None)
-            qCDebug(lcClean).noquote() << (entry.removable ? "Partly kept:" : "Kept:") << entry.path() << "-"
-                                       << JunkEntry::obstacleText(entry.obstacle);
+            qCDebug(lcClean).noquote() << (entry.removable ? "Partly kept:" : "Kept:") << readableName(entry.nativePath)
+                                       << "-" << JunkEntry::obstacleText(entry.obstacle);
         entries->append(entry);
     }
 }
@@ -81,10 +107,12 @@ bool isListed(int folderFd, const char *name, Listing listing)
     return S_ISREG(st.st_mode) || (listing == Listing::Entries && S_ISDIR(st.st_mode));
 }
 
-void list(OptionType category, JunkRoot root, Listing listing, const QByteArray &skipped, const std::atomic_bool *stop,
-          JunkEntryList *entries)
+void list(OptionType category, JunkRoot root, Listing listing, const QList<QByteArray> &skipped,
+          const std::atomic_bool *stop, JunkEntryList *entries)
 {
     const CategoryRoot folder(root);
+    if (folder.refusal() != JunkObstacle::None)
+        entries->append(refusedRoot(category, root, folder));
     if (folder.fd() < 0)
         return;
     QList<QByteArray> names;
@@ -96,7 +124,7 @@ void list(OptionType category, JunkRoot root, Listing listing, const QByteArray 
         return;
     }
     while (const dirent *entry = readdir(dir)) {
-        if (entry->d_name[0] != '.' && skipped != entry->d_name)
+        if (entry->d_name[0] != '.' && !skipped.contains(QByteArray(entry->d_name)))
             names.append(QByteArray(entry->d_name));
     }
     closedir(dir);
@@ -109,23 +137,55 @@ void list(OptionType category, JunkRoot root, Listing listing, const QByteArray 
         measureAll(category, root, folder, shown, stop, entries);
 }
 
-void listExisting(OptionType category, JunkRoot root, const QList<QByteArray> &names, JunkEntryList *entries)
+// The names that exist of a root folder; with listing, only those a
+// listing shows.
+QVector<QByteArray> present(const CategoryRoot &folder, const QList<QByteArray> &names, const Listing *listing)
 {
-    const CategoryRoot folder(root);
-    QVector<QByteArray> present;
+    QVector<QByteArray> found;
     struct stat st;
     for (const QByteArray &name : names) {
-        if (folder.fd() >= 0 && fstatat(folder.fd(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-            present.append(name);
+        if (folder.fd() < 0)
+            break;
+        if (listing ? isListed(folder.fd(), name.constData(), *listing)
+                    : fstatat(folder.fd(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            found.append(name);
     }
-    measureAll(category, root, folder, present, nullptr, entries);
+    return found;
+}
+
+void listTrash(JunkEntryList *entries)
+{
+    const CategoryRoot folder(JunkRoot::Trash);
+    if (folder.refusal() != JunkObstacle::None) {
+        entries->append(refusedRoot(OptionRecycleBin, JunkRoot::Trash, folder));
+        return;
+    }
+    const QList<QByteArray> names{QByteArrayLiteral("files"), QByteArrayLiteral("info")};
+    measureAll(OptionRecycleBin, JunkRoot::Trash, folder, present(folder, names, nullptr), nullptr, entries);
+}
+
+// Today's browser folder, whether it exists or not, then the caches of the
+// Chromium browsers in "~/.cache", of each Firefox profile and of the
+// Flatpak builds of both. When "~/.cache" itself is refused, its browser
+// entry says why and nothing below it is looked at.
+void listBrowsers(const std::atomic_bool *stop, JunkEntryList *entries)
+{
+    const QList<QByteArray> folders = JunkPaths::browserCacheFolders();
+    const CategoryRoot cache(JunkRoot::HomeCache);
+    const Listing entriesListing = Listing::Entries;
+    QVector<QByteArray> names{folders.first()};
+    names += present(cache, folders.mid(1), &entriesListing);
+    measureAll(OptionBrowser, JunkRoot::HomeCache, cache, names, stop, entries);
+    if (cache.refusal() != JunkObstacle::None)
+        return;
+    for (JunkRoot root : {JunkRoot::FirefoxCache, JunkRoot::FlatpakFirefoxCache, JunkRoot::FlatpakChromiumCache})
+        list(OptionBrowser, root, Listing::Entries, {}, stop, entries);
 }
 
 } // namespace
 
 JunkEntryList JunkScanner::scan(OptionType type, const std::atomic_bool *stop)
 {
-    static const QByteArray browserFolder = QByteArrayLiteral("uosbrowser");
     JunkEntryList entries;
     switch (type) {
     case OptionCache:
@@ -142,20 +202,18 @@ JunkEntryList JunkScanner::scan(OptionType type, const std::atomic_bool *stop)
         case PackageManagerKind::Unknown:
             break;
         }
-        // The browser's folder is only counted under its own category.
-        list(type, JunkRoot::HomeCache, Listing::Entries, browserFolder, stop, &entries);
+        // The browsers' folders are only counted under their own category.
+        list(type, JunkRoot::HomeCache, Listing::Entries, JunkPaths::foldersNotInAppCache(), stop, &entries);
         break;
     case OptionLog:
         list(type, JunkRoot::CrashReports, Listing::Files, {}, stop, &entries);
         list(type, JunkRoot::Logs, Listing::Entries, {}, stop, &entries);
         break;
-    case OptionBrowser: {
-        const CategoryRoot cache(JunkRoot::HomeCache);
-        measureAll(type, JunkRoot::HomeCache, cache, {browserFolder}, stop, &entries);
+    case OptionBrowser:
+        listBrowsers(stop, &entries);
         break;
-    }
     case OptionRecycleBin:
-        listExisting(type, JunkRoot::Trash, {QByteArrayLiteral("files"), QByteArrayLiteral("info")}, &entries);
+        listTrash(&entries);
         break;
     case OptionEnd:
         break;

@@ -12,13 +12,18 @@
 // Sources, in order: the package cache of the detected package manager
 // (apt's "/var/cache/apt/archives", or "/var/cache/pacman/pkg" for dnf, yum
 // and pacman; regular files and links to them) and the entries of
-// "~/.cache" but "uosbrowser" for OptionCache; the files of "/var/crash" and
-// the entries of "/var/log" for OptionLog; "~/.cache/uosbrowser" itself,
-// whether it exists or not, for OptionBrowser; "files" and "info" of
-// "~/.local/share/Trash" for OptionRecycleBin; nothing for OptionEnd. Hidden
-// names, dangling links and special files are not listed; a listed link
-// stands for itself. A root folder that is refused (see CategoryRoot) lists
-// nothing, except the browser entry, which then says why it stays.
+// "~/.cache" but the browsers' folders for OptionCache; the files of
+// "/var/crash" and the entries of "/var/log" for OptionLog; for
+// OptionBrowser "~/.cache/uosbrowser" itself, whether it exists or not, the
+// Chromium browsers' folders of "~/.cache" (see JunkPaths), each Firefox
+// profile's folder in "~/.cache/mozilla/firefox" and the entries of the
+// Flatpak Firefox and Chromium cache folders, a running browser's kept
+// whole (BrowserRunning); "files" and "info" of "~/.local/share/Trash" for
+// OptionRecycleBin; nothing for OptionEnd. Hidden names, dangling links and
+// special files are not listed; a listed link stands for itself. A root
+// folder that is refused (see CategoryRoot) is one entry that names it and
+// why (wholeRoot); for "~/.cache" under OptionBrowser the browser entry
+// says why instead.
 class JunkScanner
 {
 public:

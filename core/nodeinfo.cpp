@@ -60,11 +60,18 @@ bool NodeInfo::read(int dirFd, const char *name, NodeInfo *info)
     const bool self = name[0] == '\0';
     struct statx sx;
     const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (self ? AT_EMPTY_PATH : 0);
-    if (statx(dirFd, name, flags, STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_INO | STATX_UID | STATX_MNT_ID, &sx)
-        != 0)
+    const unsigned int wanted = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BLOCKS | STATX_NLINK | STATX_INO
+                                | STATX_UID | STATX_MNT_ID;
+    if (statx(dirFd, name, flags, wanted, &sx) != 0)
         return false;
     info->mode = sx.stx_mode;
     info->size = sx.stx_size;
+    // Without a block count (some network file systems) the length is the
+    // best guess of what the file takes.
+    info->allocated = (sx.stx_mask & STATX_BLOCKS) ? quint64(sx.stx_blocks) * 512 : sx.stx_size;
+    info->links = (sx.stx_mask & STATX_NLINK) ? sx.stx_nlink : 1;
+    const quint64 lockBits = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+    info->locked = (sx.stx_attributes_mask & sx.stx_attributes & lockBits) != 0;
     info->device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     info->inode = sx.stx_ino;
     info->owner = sx.stx_uid;

@@ -10,6 +10,10 @@
 struct NodeInfo {
     mode_t mode = 0;
     quint64 size = 0;
+    // The storage it takes (allocated blocks, not the length a sparse file
+    // claims) and its number of names.
+    quint64 allocated = 0;
+    quint64 links = 1;
     dev_t device = 0;
     ino_t inode = 0;
     uid_t owner = 0;
@@ -18,6 +22,9 @@ struct NodeInfo {
     quint64 mountId = 0;
     bool hasMountId = false;
     bool mountRoot = false;
+    // Immutable or append-only: not even root may remove it, or anything
+    // from it when it is a folder.
+    bool locked = false;
 
     bool isDirectory() const;
     bool isLink() const;

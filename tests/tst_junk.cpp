@@ -6,6 +6,7 @@
 // come through byte for byte, and against the bytes really gone.
 #include "core/filetreewalker.h"
 #include "core/junkcleaner.h"
+#include "core/junkjsonwriter.h"
 #include "core/junkpaths.h"
 #include "core/junkscanner.h"
 #include "core/packagecommands.h"
@@ -13,13 +14,19 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QTextStream>
 #include <QtTest>
 
+#include "junkfixture.h"
 #include "testfiles.h"
 
 #include <atomic>
 #include <fcntl.h>
+#include <limits>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -64,6 +71,14 @@ quint64 promisedBytes(const JunkEntryList &entries)
     for (const JunkEntry &entry : entries)
         total += entry.removable ? entry.size : 0;
     return total;
+}
+
+// The storage of an open file, written through its descriptor.
+quint64 allocatedOf(int fd)
+{
+    fsync(fd);
+    struct stat st;
+    return fstat(fd, &st) == 0 ? quint64(st.st_blocks) * 512 : 0;
 }
 
 bool exists(const QString &path)
@@ -145,9 +160,32 @@ enum class Attack {
     LocalShareSwappedAfterScan,
     EntrySwappedAfterScan,
     MountsBelowSelection,
+    ShareLinksDotfiles,
+    LocalLinksHome,
+    TrashLinksIntoHome,
 };
 
-enum class Sizing { Plain, Unwritable, ReadOnlyRoot, NestedMount, Links };
+enum class Situation {
+    OwnReadOnlyAtTop,
+    RootsFileAtTop,
+    OwnReadOnlyFolderAtTop,
+    FolderWithoutSearch,
+    ImmutableAtTop,
+    AppendOnlyAtTop,
+    ImmutableInside,
+};
+
+enum class Sizing {
+    Plain,
+    Unwritable,
+    ReadOnlyRoot,
+    NestedMount,
+    Links,
+    HardLinkOut,
+    HardLinksInside,
+    Sparse,
+    Locked,
+};
 
 } // namespace
 
@@ -171,7 +209,11 @@ private slots:
     void oddNamesAreListedAndRemoved();
     void treeBeyondThePathLimit();
     void swappedFolderCannotRedirectRemoval();
-    void sizesAbove4GiBAddUp();
+    void hugeSizesSaturateAndStayExact_data();
+    void hugeSizesSaturateAndStayExact();
+    void obstaclesAreNamed_data();
+    void obstaclesAreNamed();
+    void usedUpDescriptorsAreNamed();
     void stopLeavesTheRestUnreached();
     void homeThatIsNoAbsolutePathIsLeftAlone_data();
     void homeThatIsNoAbsolutePathIsLeftAlone();
@@ -182,6 +224,10 @@ private:
     void tmpfsAt(const QString &where) { mountAt({"-t", "tmpfs", "tmpfs"}, where); }
     void bindAt(const QString &from, const QString &where) { mountAt({"--bind", from}, where); }
     void readOnlyBindOnItself(const QString &where);
+    void hardLink(const QString &from, const QString &to);
+    void sparseFile(const QString &path, qint64 size);
+    // chattr, undone afterwards.
+    void lockFile(const QString &path, const char *attribute);
     void bindFileAt(const QString &from, const QString &where);
     void link(const QString &target, const QString &link) { QVERIFY2(QFile::link(target, link), qPrintable(link)); }
     void arrange(Attack attack);
@@ -194,6 +240,7 @@ private:
     QString m_system;
     QString m_outside;
     QStringList m_mounts;
+    QStringList m_locked;
     QList<PreciousTree> m_precious;
 };
 
@@ -235,6 +282,8 @@ void TestJunk::init()
 
 void TestJunk::cleanup()
 {
+    while (!m_locked.isEmpty())
+        run("chattr", {"-i", "-a", m_locked.takeLast()});
     while (!m_mounts.isEmpty())
         run("umount", {"-l", m_mounts.takeLast()});
     QDir(m_home).removeRecursively();
@@ -340,9 +389,13 @@ void TestJunk::logBrowserAndTrashCategories()
     writeFile(m_home + "/.local/share/Trash/directorysizes", "kept");
     const JunkEntryList trash = JunkScanner::scan(OptionRecycleBin);
     QCOMPARE(names(trash, true), (QStringList{"files", "info"}));
-    QCOMPARE(promisedBytes(trash), quint64(130));
+    const quint64 trashBytes = allocated(m_home + "/.local/share/Trash/files/old.txt")
+                               + allocated(m_home + "/.local/share/Trash/files/folder/.hidden")
+                               + allocated(m_home + "/.local/share/Trash/info/old.txt.trashinfo");
+    QVERIFY(trashBytes > 0);
+    QCOMPARE(promisedBytes(trash), trashBytes);
     const JunkCleanReport report = JunkCleaner::clean(trash);
-    QCOMPARE(report.bytesRemoved, quint64(130));
+    QCOMPARE(report.bytesRemoved, trashBytes);
     QVERIFY(!exists(m_home + "/.local/share/Trash/files"));
     QVERIFY(!exists(m_home + "/.local/share/Trash/info"));
     QVERIFY(exists(m_home + "/.local/share/Trash/directorysizes"));
@@ -357,7 +410,9 @@ void TestJunk::attackLeavesEverythingElse_data()
     // Listed names, by what the scan says of them.
     QTest::addColumn<QStringList>("removable");
     QTest::addColumn<QStringList>("unremovable");
-    QTest::addColumn<qint64>("promised");
+    // The files, below the category's folder, whose storage the scan
+    // promises.
+    QTest::addColumn<QStringList>("promised");
     // Paths below the category's folder that the clean removes, and that it
     // leaves.
     QTest::addColumn<QStringList>("gone");
@@ -367,35 +422,55 @@ void TestJunk::attackLeavesEverythingElse_data()
         return QTest::newRow(name) << int(attack) << int(category) << mounts;
     };
     row("selected entry is a tmpfs", Attack::SelectedTmpfs, OptionCache, true)
-        << QStringList{"junk"} << QStringList{"mounted"} << qint64(100) << QStringList{"junk"}
+        << QStringList{"junk"} << QStringList{"mounted"} << QStringList{"junk"} << QStringList{"junk"}
         << QStringList{"mounted"};
     row("selected entry is a bind mount", Attack::SelectedBindMount, OptionCache, true)
-        << QStringList{"junk"} << QStringList{"bound"} << qint64(100) << QStringList{"junk"} << QStringList{"bound"};
+        << QStringList{"junk"} << QStringList{"bound"} << QStringList{"junk"} << QStringList{"junk"}
+        << QStringList{"bound"};
     row("Trash/files is a bind mount", Attack::TrashFilesBindMount, OptionRecycleBin, true)
-        << QStringList{"info"} << QStringList{"files"} << qint64(60) << QStringList{"info"} << QStringList{"files"};
+        << QStringList{"info"} << QStringList{"files"} << QStringList{"info/x.trashinfo"} << QStringList{"info"}
+        << QStringList{"files"};
     row("Trash/info is a bind mount", Attack::TrashInfoBindMount, OptionRecycleBin, true)
-        << QStringList{"files"} << QStringList{"info"} << qint64(60) << QStringList{"files"} << QStringList{"info"};
+        << QStringList{"files"} << QStringList{"info"} << QStringList{"files/x"} << QStringList{"files"}
+        << QStringList{"info"};
+    // A refused folder is one greyed entry that names it.
     row("~/.cache links to the home folder", Attack::CacheLinksHome, OptionCache, false)
-        << QStringList() << QStringList() << qint64(0) << QStringList() << QStringList{"Documents", "uosbrowser"};
+        << QStringList() << QStringList{".cache"} << QStringList() << QStringList()
+        << QStringList{"Documents", "uosbrowser"};
     row("~/.cache is a bind mount of the home folder", Attack::CacheIsHomeBindMount, OptionCache, true)
-        << QStringList() << QStringList() << qint64(0) << QStringList() << QStringList{"Documents"};
+        << QStringList() << QStringList{".cache"} << QStringList() << QStringList() << QStringList{"Documents"};
     row("~/.cache/uosbrowser when ~/.cache links home", Attack::BrowserThroughCacheLinkingHome, OptionBrowser, false)
-        << QStringList() << QStringList{"uosbrowser"} << qint64(0) << QStringList() << QStringList{"uosbrowser"};
+        << QStringList() << QStringList{"uosbrowser"} << QStringList() << QStringList() << QStringList{"uosbrowser"};
     row("~/.cache links to a folder holding home", Attack::CacheLinksAncestor, OptionCache, false)
-        << QStringList() << QStringList() << qint64(0) << QStringList() << QStringList{"home"};
+        << QStringList() << QStringList{".cache"} << QStringList() << QStringList() << QStringList{"home"};
     row("~/.cache/root-link links to /", Attack::LinkToSlashInCache, OptionCache, false)
-        << QStringList{"root-link"} << QStringList() << qint64(1) << QStringList{"root-link"} << QStringList();
+        << QStringList{"root-link"} << QStringList() << QStringList{"root-link"} << QStringList{"root-link"}
+        << QStringList();
     row("~/.cache swapped for a link after the scan", Attack::CacheSwappedAfterScan, OptionCache, false)
-        << QStringList{"deep", "document.txt", "photos"} << QStringList() << qint64(300) << QStringList()
+        << QStringList{"deep", "document.txt", "photos"} << QStringList()
+        << QStringList{"document.txt", "photos/x", "deep/y"} << QStringList()
         << QStringList{"deep", "document.txt", "photos"};
     row("~/.local/share swapped for a link after the scan", Attack::LocalShareSwappedAfterScan, OptionRecycleBin, false)
-        << QStringList{"files", "info"} << QStringList() << qint64(120) << QStringList() << QStringList{"files"};
+        << QStringList{"files", "info"} << QStringList() << QStringList{"files/x", "info/x.trashinfo"} << QStringList()
+        << QStringList{"files"};
     row("entry swapped for a link after the scan", Attack::EntrySwappedAfterScan, OptionCache, false)
-        << QStringList{"junk", "photos"} << QStringList() << qint64(200) << QStringList{"junk", "photos"}
-        << QStringList();
+        << QStringList{"junk", "photos"} << QStringList() << QStringList{"junk", "photos/x"}
+        << QStringList{"junk", "photos"} << QStringList();
     row("mounts below a selected folder", Attack::MountsBelowSelection, OptionCache, true)
-        << QStringList{"app"} << QStringList() << qint64(100) << QStringList{"app/junk"}
+        << QStringList{"app"} << QStringList() << QStringList{"app/junk"} << QStringList{"app/junk"}
         << QStringList{"app/bound", "app/mounted"};
+    // A link on the way to a category folder is judged as the folder itself
+    // would be: a dotfiles setup is used, a link to the home folder is not.
+    row("~/.local/share links to a dotfiles folder", Attack::ShareLinksDotfiles, OptionRecycleBin, false)
+        << QStringList{"files", "info"} << QStringList() << QStringList{"files/x", "info/x.trashinfo"}
+        << QStringList{"files", "info"} << QStringList();
+    row("~/.local links to the home folder", Attack::LocalLinksHome, OptionRecycleBin, false)
+        << QStringList() << QStringList{"Trash"} << QStringList() << QStringList() << QStringList{"files", "info"};
+    // The trash is where its link leads, in the home folder too: its
+    // "files" and "info" go, nothing else there.
+    row("Trash links to a folder in home", Attack::TrashLinksIntoHome, OptionRecycleBin, false)
+        << QStringList{"files", "info"} << QStringList() << QStringList{"files/x", "info/x.trashinfo"}
+        << QStringList{"files", "info"} << QStringList{"letter.txt", "photos/1.jpg"};
 }
 
 void TestJunk::arrange(Attack attack)
@@ -452,6 +527,27 @@ void TestJunk::arrange(Attack attack)
         tmpfsAt(m_cache + "/app/mounted");
         m_precious << PreciousTree(m_cache + "/app/mounted");
         break;
+    case Attack::ShareLinksDotfiles:
+        writeFile(m_home + "/dotfiles/share/Trash/files/x", QByteArray(60, 'f'));
+        writeFile(m_home + "/dotfiles/share/Trash/info/x.trashinfo", QByteArray(60, 'i'));
+        QVERIFY(QDir().mkpath(m_home + "/.local"));
+        link(m_home + "/dotfiles/share", m_home + "/.local/share");
+        break;
+    case Attack::LocalLinksHome:
+        // Through the link, the trash would be ~/share/Trash.
+        writeFile(m_home + "/share/Trash/files/x", QByteArray(60, 'f'));
+        writeFile(m_home + "/share/Trash/info/x.trashinfo", QByteArray(60, 'i'));
+        m_precious << PreciousTree(m_home + "/share/Trash/files") << PreciousTree(m_home + "/share/Trash/info");
+        link(m_home, m_home + "/.local");
+        break;
+    case Attack::TrashLinksIntoHome:
+        writeFile(m_home + "/Papers/files/x", QByteArray(60, 'f'));
+        writeFile(m_home + "/Papers/info/x.trashinfo", QByteArray(60, 'i'));
+        writeFile(m_home + "/Papers/letter.txt", "the user's letter");
+        writeFile(m_home + "/Papers/photos/1.jpg", QByteArray(4096, 'p'));
+        QVERIFY(QDir().mkpath(m_home + "/.local/share"));
+        link(m_home + "/Papers", trash);
+        break;
     }
 }
 
@@ -483,7 +579,7 @@ void TestJunk::attackLeavesEverythingElse()
     QFETCH(bool, needsMounts);
     QFETCH(QStringList, removable);
     QFETCH(QStringList, unremovable);
-    QFETCH(qint64, promised);
+    QFETCH(QStringList, promised);
     QFETCH(QStringList, gone);
     QFETCH(QStringList, stays);
     if (needsMounts && !mountsAllowed())
@@ -496,16 +592,19 @@ void TestJunk::attackLeavesEverythingElse()
     const JunkEntryList entries = JunkScanner::scan(OptionType(category));
     QCOMPARE(names(entries, true), removable);
     QCOMPARE(names(entries, false), unremovable);
-    QCOMPARE(qint64(promisedBytes(entries)), promised);
+    const QString root = QFile::decodeName(
+        JunkPaths::rootPath(entries.isEmpty() ? JunkRoot::HomeCache : entries.first().root));
+    quint64 promisedSize = 0;
+    for (const QString &path : qAsConst(promised))
+        promisedSize += allocated(root + '/' + path);
+    QCOMPARE(promisedBytes(entries), promisedSize);
 
     interfere(Attack(attack));
     // Everything listed is handed to the clean, what the scan marked as
     // staying included, as a caller of the API might.
     const JunkCleanReport report = JunkCleaner::clean(entries);
-    QVERIFY(report.bytesRemoved <= quint64(promised));
+    QVERIFY(report.bytesRemoved <= promisedSize);
 
-    const QString root = QFile::decodeName(
-        JunkPaths::rootPath(entries.isEmpty() ? JunkRoot::HomeCache : entries.first().root));
     for (const QString &path : qAsConst(gone))
         QVERIFY2(!exists(root + '/' + path), qPrintable(path));
     for (const QString &path : qAsConst(stays))
@@ -524,9 +623,13 @@ void TestJunk::freedSizeIsTheBytesGone_data()
     QTest::newRow("read-only mount") << int(Sizing::ReadOnlyRoot) << true << false;
     QTest::newRow("nested mount") << int(Sizing::NestedMount) << true << false;
     QTest::newRow("links") << int(Sizing::Links) << false << false;
+    QTest::newRow("hard link to a file outside") << int(Sizing::HardLinkOut) << false << false;
+    QTest::newRow("hard links inside one entry") << int(Sizing::HardLinksInside) << false << false;
+    QTest::newRow("sparse files") << int(Sizing::Sparse) << false << false;
+    QTest::newRow("immutable and append-only files") << int(Sizing::Locked) << false << false;
 }
 
-// Builds the case and returns the bytes a clean of all of ~/.cache removes.
+// Builds the case and returns the bytes a clean of all of ~/.cache releases.
 quint64 TestJunk::arrange(Sizing sizing)
 {
     switch (sizing) {
@@ -546,19 +649,26 @@ quint64 TestJunk::arrange(Sizing sizing)
         qstrncpy(address.sun_path, socketPath.constData(), sizeof address.sun_path);
         ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
         close(fd);
-        return 11 + 22 + 33 + 44;
+        return allocated(m_cache + "/a.bin") + allocated(m_cache + "/app/b") + allocated(m_cache + "/app/.hidden")
+               + allocated(m_cache + "/app/sub/.deeper/c");
     }
     case Sizing::Unwritable:
-        // ~/.cache and "mine" are the user's; "locked" and "root-dir" are
-        // root's, like the system's own logs.
+        // ~/.cache and "mine" are the user's; "locked", "root-dir" and
+        // "root-file" are root's, like the system's own logs. A selected
+        // entry the user may not write stays ("root-file", "read-only");
+        // inside a selected folder, read-only files go as rm -rf removes
+        // them ("mine/read-only").
         writeFile(m_cache + "/mine/a", QByteArray(100, 'a'));
+        writeFile(m_cache + "/mine/read-only", QByteArray(40, 'o'), QFile::ReadOwner);
         writeFile(m_cache + "/mine/locked/b", QByteArray(50, 'b'));
         writeFile(m_cache + "/root-file", QByteArray(30, 'r'));
+        writeFile(m_cache + "/read-only", QByteArray(30, 'r'), QFile::ReadOwner);
         writeFile(m_cache + "/root-dir/c", QByteArray(20, 'c'));
         chmod(QFile::encodeName(testRoot).constData(), 0711);
-        for (const QString &path : {m_cache, m_cache + "/mine", m_cache + "/mine/a"})
+        for (const QString &path :
+             {m_cache, m_cache + "/mine", m_cache + "/mine/a", m_cache + "/mine/read-only", m_cache + "/read-only"})
             chown(QFile::encodeName(path).constData(), nobody, nobody);
-        return 100 + 30;
+        return allocated(m_cache + "/mine/a") + allocated(m_cache + "/mine/read-only");
     case Sizing::ReadOnlyRoot:
         writeFile(m_cache + "/a.bin", QByteArray(11, 'a'));
         writeFile(m_cache + "/app/b", QByteArray(22, 'b'));
@@ -573,7 +683,7 @@ quint64 TestJunk::arrange(Sizing sizing)
         writeFile(m_outside + "/bound.txt", QByteArray(300, 'o'));
         bindFileAt(m_outside + "/bound.txt", m_cache + "/app/bound-file");
         bindFileAt(m_outside + "/bound.txt", m_cache + "/bound-entry");
-        return 10 + 5;
+        return allocated(m_cache + "/app/a") + allocated(m_cache + "/b");
     case Sizing::Links: {
         PreciousTree outside(m_outside);
         m_precious << outside;
@@ -583,10 +693,62 @@ quint64 TestJunk::arrange(Sizing sizing)
         link(target1, m_cache + "/to-folder");
         link(target2, m_cache + "/app/to-file");
         link("nowhere", m_cache + "/app/dangling");
-        return 25 + quint64(QFile::encodeName(target1).size() + QFile::encodeName(target2).size()) + 7;
+        return allocated(m_cache + "/app/f") + allocated(m_cache + "/to-folder") + allocated(m_cache + "/app/to-file")
+               + allocated(m_cache + "/app/dangling");
     }
+    case Sizing::HardLinkOut:
+        // Removing the cache's name of the outside file releases nothing.
+        writeFile(m_outside + "/big.iso", QByteArray(10 << 20, 'b'));
+        writeFile(m_cache + "/app/own", QByteArray(5000, 'o'));
+        hardLink(m_outside + "/big.iso", m_cache + "/app/big.iso");
+        hardLink(m_outside + "/big.iso", m_cache + "/big.iso");
+        return allocated(m_cache + "/app/own");
+    case Sizing::HardLinksInside:
+        // Both names go with the folder: the file is released once.
+        writeFile(m_cache + "/app/one", QByteArray(9000, 'o'));
+        QDir().mkpath(m_cache + "/app/sub");
+        hardLink(m_cache + "/app/one", m_cache + "/app/sub/two");
+        return allocated(m_cache + "/app/one");
+    case Sizing::Sparse:
+        // 1 TiB claimed, a few blocks written.
+        sparseFile(m_cache + "/app/sparse.img", qint64(1) << 40);
+        sparseFile(m_cache + "/sparse.img", qint64(1) << 40);
+        return allocated(m_cache + "/app/sparse.img") + allocated(m_cache + "/sparse.img");
+    case Sizing::Locked:
+        // Not even root may remove them, nor anything from a locked folder.
+        writeFile(m_cache + "/app/plain", QByteArray(3000, 'p'));
+        writeFile(m_cache + "/app/immutable", QByteArray(3000, 'i'));
+        writeFile(m_cache + "/append-only.log", QByteArray(3000, 'a'));
+        writeFile(m_cache + "/locked-folder/inside", QByteArray(3000, 'l'));
+        lockFile(m_cache + "/app/immutable", "+i");
+        lockFile(m_cache + "/append-only.log", "+a");
+        lockFile(m_cache + "/locked-folder", "+i");
+        return allocated(m_cache + "/app/plain");
     }
     return 0;
+}
+
+void TestJunk::hardLink(const QString &from, const QString &to)
+{
+    QVERIFY2(::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0, qPrintable(to));
+}
+
+void TestJunk::sparseFile(const QString &path, qint64 size)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(size));
+    QVERIFY(file.seek(size / 2));
+    QCOMPARE(file.write(QByteArray(8192, 's')), qint64(8192));
+    file.close();
+    QCOMPARE(QFileInfo(path).size(), size);
+}
+
+void TestJunk::lockFile(const QString &path, const char *attribute)
+{
+    QVERIFY2(run("chattr", {QLatin1String(attribute), path}), qPrintable(path));
+    m_locked << path;
 }
 
 void TestJunk::freedSizeIsTheBytesGone()
@@ -602,7 +764,7 @@ void TestJunk::freedSizeIsTheBytesGone()
     const quint64 expected = arrange(Sizing(sizing));
     if (QTest::currentTestFailed())
         return;
-    const quint64 before = bytesOnDisk(m_base) + bytesOnDisk(m_home);
+    const quint64 before = allocatedOnDisk(testRoot);
     JunkEntryList entries;
     JunkCleanReport report;
     {
@@ -611,7 +773,7 @@ void TestJunk::freedSizeIsTheBytesGone()
         entries = JunkScanner::scan(OptionCache);
         report = JunkCleaner::clean(entries);
     }
-    const quint64 gone = before - bytesOnDisk(m_base) - bytesOnDisk(m_home);
+    const quint64 gone = before - allocatedOnDisk(testRoot);
     QCOMPARE(promisedBytes(entries), expected);
     QCOMPARE(report.bytesRemoved, expected);
     QCOMPARE(gone, expected);
@@ -630,12 +792,14 @@ void TestJunk::oddNamesAreListedAndRemoved()
     int fd = open((cache + '/' + badFile).constData(), O_WRONLY | O_CREAT, 0644);
     QVERIFY(fd >= 0);
     QCOMPARE(write(fd, "thirteen byte", 13), ssize_t(13));
+    quint64 expected = allocatedOf(fd);
     close(fd);
     QCOMPARE(mkdir((cache + '/' + badFolder).constData(), 0755), 0);
     QCOMPARE(mkdir((cache + '/' + badFolder + "/\x80\x81").constData(), 0755), 0);
     fd = open((cache + '/' + badFolder + "/\x80\x81/\xfe").constData(), O_WRONLY | O_CREAT, 0644);
     QVERIFY(fd >= 0);
     QCOMPARE(write(fd, "0123456789", 10), ssize_t(10));
+    expected += allocatedOf(fd);
     close(fd);
     writeFile(m_cache + "/<b>bold&lt;", QByteArray(1, 'h'));
 
@@ -648,10 +812,11 @@ void TestJunk::oddNamesAreListedAndRemoved()
         QVERIFY(!entry.fileName().isEmpty());
     }
     QCOMPARE(listed, (QSet<QByteArray>{badFile, badFolder, "<b>bold&lt;"}));
-    QCOMPARE(promisedBytes(entries), quint64(13 + 10 + 1));
+    expected += allocated(m_cache + "/<b>bold&lt;");
+    QCOMPARE(promisedBytes(entries), expected);
 
     const JunkCleanReport report = JunkCleaner::clean(entries);
-    QCOMPARE(report.bytesRemoved, quint64(24));
+    QCOMPARE(report.bytesRemoved, expected);
     QCOMPARE(report.leftCount(), 0);
     QVERIFY(QDir(m_cache).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty());
 }
@@ -674,8 +839,8 @@ void TestJunk::treeBeyondThePathLimit()
             const int file = openat(level, "data", O_WRONLY | O_CREAT, 0644);
             QVERIFY(file >= 0);
             QCOMPARE(write(file, "seven b", 7), ssize_t(7));
+            expected += allocatedOf(file);
             close(file);
-            expected += 7;
         }
         QCOMPARE(mkdirat(level, "side", 0755), 0);
         const QByteArray name = QByteArray::number(i).rightJustified(30, 'd');
@@ -741,17 +906,195 @@ void TestJunk::swappedFolderCannotRedirectRemoval()
     close(cache);
 }
 
-void TestJunk::sizesAbove4GiBAddUp()
+void TestJunk::hugeSizesSaturateAndStayExact_data()
 {
-    QVERIFY(QDir().mkpath(m_cache));
-    for (const char *name : {"/big1.img", "/big2.img"}) {
-        QFile file(m_cache + name);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(qint64(3) << 30)); // sparse: no disk space used
+    QTest::addColumn<quint64>("first");
+    QTest::addColumn<quint64>("second");
+    QTest::addColumn<quint64>("sum");
+    const quint64 most = std::numeric_limits<quint64>::max();
+    QTest::newRow("above 4 GiB") << (quint64(3) << 30) << (quint64(3) << 30) << (quint64(6) << 30);
+    QTest::newRow("above 2^53, odd") << (quint64(1) << 53) << quint64(1) << (quint64(1) << 53) + 1;
+    QTest::newRow("just below 2^64") << most - 1 << quint64(1) << most;
+    QTest::newRow("past 2^64") << most - 1 << quint64(2) << most;
+    QTest::newRow("two of the largest") << most << most << most;
+}
+
+// Sums stop at the largest count instead of wrapping, and the JSON preview
+// writes every count as the exact integer (a double rounds above 2^53).
+void TestJunk::hugeSizesSaturateAndStayExact()
+{
+    QFETCH(quint64, first);
+    QFETCH(quint64, second);
+    QFETCH(quint64, sum);
+    QCOMPARE(addBytes(first, second), sum);
+    QCOMPARE(addBytes(second, first), sum);
+
+    QString text;
+    QTextStream out(&text);
+    JunkJsonWriter writer(out);
+    writer.beginCategory("cache", "应用缓存", sum);
+    writer.entry("/a", first, false, 0, QString());
+    writer.entry("/b\\\"quoted\"", second, true, sum, "reason\n");
+    writer.endCategory();
+    writer.finish(sum);
+
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString() + text));
+    const QJsonArray entries = document.object()["categories"].toArray().first().toObject()["entries"].toArray();
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.at(1).toObject()["path"].toString(), QStringLiteral("/b\\\"quoted\""));
+    QCOMPARE(entries.at(1).toObject()["reason"].toString(), QStringLiteral("reason\n"));
+    QVERIFY2(text.contains(QStringLiteral("{\"path\": \"/a\", \"bytes\": %1}").arg(first)), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("\"keptBytes\": %1,").arg(sum)), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("\"bytes\": %1,\n").arg(sum)), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("\"totalBytes\": %1\n").arg(sum)), qPrintable(text));
+}
+
+void TestJunk::obstaclesAreNamed_data()
+{
+    QTest::addColumn<int>("situation");
+    QTest::addColumn<bool>("asNobody");
+    // The listed entry the case is about, what the scan says of it, and a
+    // path below ~/.cache that the clean must leave.
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("obstacle");
+    QTest::addColumn<bool>("removable");
+    QTest::addColumn<QString>("stays");
+
+    auto row = [](const char *name, Situation situation, bool asNobody) -> QTestData & {
+        return QTest::newRow(name) << int(situation) << asNobody;
+    };
+    row("the user's own read-only file at the top", Situation::OwnReadOnlyAtTop, true)
+        << "mine.txt" << int(JunkObstacle::NotWritable) << false << "mine.txt";
+    row("root's file at the top", Situation::RootsFileAtTop, true)
+        << "root.txt" << int(JunkObstacle::NotWritable) << false << "root.txt";
+    row("the user's own read-only folder at the top", Situation::OwnReadOnlyFolderAtTop, true)
+        << "frozen" << int(JunkObstacle::NotWritable) << false << "frozen/f";
+    row("a folder below without search permission", Situation::FolderWithoutSearch, true)
+        << "app" << int(JunkObstacle::NotSearchable) << true << "app/closed/f";
+    row("an immutable file at the top", Situation::ImmutableAtTop, false)
+        << "frozen.bin" << int(JunkObstacle::Immutable) << false << "frozen.bin";
+    row("an append-only file at the top", Situation::AppendOnlyAtTop, false)
+        << "journal.log" << int(JunkObstacle::Immutable) << false << "journal.log";
+    row("an immutable file in a folder", Situation::ImmutableInside, false)
+        << "app" << int(JunkObstacle::Immutable) << true << "app/frozen";
+}
+
+void TestJunk::obstaclesAreNamed()
+{
+    QFETCH(int, situation);
+    QFETCH(bool, asNobody);
+    QFETCH(QString, entry);
+    QFETCH(int, obstacle);
+    QFETCH(bool, removable);
+    QFETCH(QString, stays);
+    if (asNobody && geteuid() != 0)
+        QSKIP("needs root to act as another user");
+
+    QStringList nobodys{m_cache};
+    writeFile(m_cache + "/other", QByteArray(100, 'o'));
+    nobodys << m_cache + "/other";
+    switch (Situation(situation)) {
+    case Situation::OwnReadOnlyAtTop:
+        writeFile(m_cache + "/mine.txt", QByteArray(100, 'm'), QFile::ReadOwner | QFile::ReadGroup);
+        nobodys << m_cache + "/mine.txt";
+        break;
+    case Situation::RootsFileAtTop:
+        writeFile(m_cache + "/root.txt", QByteArray(100, 'r'));
+        break;
+    case Situation::OwnReadOnlyFolderAtTop:
+        writeFile(m_cache + "/frozen/f", QByteArray(100, 'f'));
+        nobodys << m_cache + "/frozen" << m_cache + "/frozen/f";
+        break;
+    case Situation::FolderWithoutSearch:
+        writeFile(m_cache + "/app/plain", QByteArray(100, 'p'));
+        writeFile(m_cache + "/app/closed/f", QByteArray(100, 'f'));
+        nobodys << m_cache + "/app" << m_cache + "/app/plain" << m_cache + "/app/closed" << m_cache + "/app/closed/f";
+        break;
+    case Situation::ImmutableAtTop:
+        writeFile(m_cache + "/frozen.bin", QByteArray(100, 'f'));
+        lockFile(m_cache + "/frozen.bin", "+i");
+        break;
+    case Situation::AppendOnlyAtTop:
+        writeFile(m_cache + "/journal.log", QByteArray(100, 'j'));
+        lockFile(m_cache + "/journal.log", "+a");
+        break;
+    case Situation::ImmutableInside:
+        writeFile(m_cache + "/app/plain", QByteArray(100, 'p'));
+        writeFile(m_cache + "/app/frozen", QByteArray(100, 'f'));
+        lockFile(m_cache + "/app/frozen", "+i");
+        break;
     }
-    const JunkEntryList entries = JunkScanner::scan(OptionCache);
-    QCOMPARE(promisedBytes(entries), quint64(6) << 30);
-    QCOMPARE(JunkCleaner::clean(entries).bytesRemoved, quint64(6) << 30);
+    if (QTest::currentTestFailed())
+        return;
+    if (asNobody) {
+        chmod(QFile::encodeName(testRoot).constData(), 0711);
+        for (const QString &path : qAsConst(nobodys))
+            QCOMPARE(chown(QFile::encodeName(path).constData(), nobody, nobody), 0);
+        chmod(QFile::encodeName(m_cache + "/frozen").constData(), 0555);
+        chmod(QFile::encodeName(m_cache + "/app/closed").constData(), 0600);
+    }
+
+    JunkEntryList entries;
+    JunkCleanReport report;
+    {
+        RunAs user(asNobody ? nobody : 0);
+        QVERIFY(!asNobody || user.ok());
+        entries = JunkScanner::scan(OptionCache);
+        report = JunkCleaner::clean(entries);
+    }
+    chmod(QFile::encodeName(testRoot).constData(), 0700);
+    chmod(QFile::encodeName(m_cache + "/frozen").constData(), 0755);
+    chmod(QFile::encodeName(m_cache + "/app/closed").constData(), 0755);
+
+    int found = -1;
+    for (int i = 0; i < entries.size(); ++i) {
+        if (entries.at(i).fileName() == entry)
+            found = i;
+    }
+    QVERIFY2(found >= 0, qPrintable(entry));
+    const JunkEntry &listed = entries.at(found);
+    QCOMPARE(int(listed.obstacle), obstacle);
+    QCOMPARE(listed.removable, removable);
+    // A folder that cannot be entered cannot be measured either.
+    QVERIFY(listed.keptSize > 0 || listed.obstacle == JunkObstacle::NotSearchable);
+    QVERIFY(!JunkEntry::obstacleText(listed.obstacle).isEmpty());
+    // What the preview promised of it is what went, and the rest stays.
+    QCOMPARE(report.results.at(found).bytesRemoved, listed.removable ? listed.size : 0);
+    QVERIFY(!report.results.at(found).gone);
+    QCOMPARE(int(report.results.at(found).obstacle), obstacle);
+    QVERIFY2(exists(m_cache + '/' + stays), qPrintable(stays));
+    // The rest of the cache went all the same.
+    QVERIFY(!exists(m_cache + "/other"));
+}
+
+// With no descriptor to spare, a folder below the entry cannot be opened:
+// the entry says so instead of "删除失败".
+void TestJunk::usedUpDescriptorsAreNamed()
+{
+    writeFile(m_cache + "/app/sub/f", QByteArray(100, 'f'));
+    const int cache = open(QFile::encodeName(m_cache).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(cache >= 0);
+    rlimit saved;
+    getrlimit(RLIMIT_NOFILE, &saved);
+    rlimit none = saved;
+    none.rlim_cur = rlim_t(cache + 1);
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &none), 0);
+    // Fill whatever free numbers are left below the limit.
+    QVector<int> fillers;
+    for (int fd = dup(cache); fd >= 0; fd = dup(cache))
+        fillers << fd;
+    const FileTreeWalker::Tally measured = FileTreeWalker::measure(cache, "app");
+    const FileTreeWalker::Tally removed = FileTreeWalker::remove(cache, "app");
+    for (int fd : qAsConst(fillers))
+        close(fd);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    close(cache);
+    QCOMPARE(measured.obstacle, JunkObstacle::TooManyOpenFiles);
+    QCOMPARE(removed.obstacle, JunkObstacle::TooManyOpenFiles);
+    QVERIFY(!removed.gone);
+    QCOMPARE(readAll(m_cache + "/app/sub/f"), QByteArray(100, 'f'));
 }
 
 void TestJunk::stopLeavesTheRestUnreached()
