@@ -232,6 +232,11 @@ QString PackageCommands::pacmanCacheDirectory()
     return pacmanCacheDir();
 }
 
+bool PackageCommands::isUsableName(const QString &name)
+{
+    return ::isUsableName(name);
+}
+
 void PackageCommands::setManagerForTesting(PackageManagerKind kind)
 {
     managerSlot() = kind;

@@ -54,6 +54,10 @@ public:
     static QString aptCacheDirectory();
     static QString pacmanCacheDirectory();
 
+    // Whether a name may be shown and handed to a package manager running
+    // as root (not empty, no control characters, no leading "-").
+    static bool isUsableName(const QString &name);
+
     // For tests only, before any other thread runs.
     static void setManagerForTesting(PackageManagerKind kind);
     static void setCacheDirectoriesForTesting(const QString &aptDir, const QString &pacmanDir);

@@ -5,6 +5,7 @@
 #include "core/logging.h"
 #include "core/safefile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -202,6 +203,13 @@ QStringList ApplicationDirectory::applicationFolders()
 QStringList ApplicationDirectory::currentDesktops()
 {
     return envList("XDG_CURRENT_DESKTOP", QString());
+}
+
+QString ApplicationDirectory::uiLanguage()
+{
+    //: The locale of this translation's language, used to pick the
+    //: applications' localized names ("en" for English).
+    return QCoreApplication::translate("ApplicationDirectory", "zh_CN");
 }
 
 ApplicationEntryList ApplicationDirectory::visibleEntries(const QString &language, const QStringList &folders,

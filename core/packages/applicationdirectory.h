@@ -33,6 +33,8 @@ public:
     static QStringList applicationFolders();
     // $XDG_CURRENT_DESKTOP split at ':'.
     static QStringList currentDesktops();
+    // The locale of the language the UI speaks: its translation says so.
+    static QString uiLanguage();
 
     // The entries a menu of these desktops shows, sorted by id: type
     // Application, neither NoDisplay nor Hidden, OnlyShowIn/NotShowIn/TryExec

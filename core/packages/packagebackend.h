@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <limits>
 #include <memory>
 
 // One application the user can remove, as the Uninstaller lists it.
@@ -30,8 +31,8 @@ using RemovableAppList = QList<RemovableApp>;
 // What a removal would take, as the backend's simulation found it.
 struct RemovalPlan {
     struct Package {
-        QString id;     // the backend's id of the package
-        QString name;   // the plain package name shown to the user
+        QString id;   // the backend's id of the package
+        QString name; // the plain package name shown to the user
         quint64 bytes = 0;
         // False for a dependent the user did not tick.
         bool requested = true;
@@ -39,16 +40,24 @@ struct RemovalPlan {
     QList<Package> packages;
     // Saturating sum of the packages' bytes.
     quint64 totalBytes = 0;
+
+    // Adds a package, its bytes to the total (which stops at the largest value).
+    void append(const Package &package)
+    {
+        packages.append(package);
+        const quint64 room = std::numeric_limits<quint64>::max() - totalBytes;
+        totalBytes = package.bytes > room ? std::numeric_limits<quint64>::max() : totalBytes + package.bytes;
+    }
 };
 
 // Why an operation did not do what was asked.
 enum class PackageError {
     None,
-    NoService,      // no package service on the machine
-    NotAuthorized,  // polkit refused
-    Locked,         // another package manager holds the lock
-    PackageGone,    // a package is no longer installed (or unknown)
-    Refused,        // the simulation would take more than the user named
+    NoService,     // no package service on the machine
+    NotAuthorized, // polkit refused
+    Locked,        // another package manager holds the lock
+    PackageGone,   // a package is no longer installed (or unknown)
+    Refused,       // the simulation would take more than the user named
     Cancelled,
     Failed,
 };
