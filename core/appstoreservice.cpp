@@ -4,25 +4,39 @@
 #include "core/logging.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 
 namespace {
 
-// The single reply argument, when the call succeeded and it has the
-// signature we expect; a daemon answering another type counts as failed.
-bool replyArgument(const QDBusMessage &reply, const char *signature, QVariant *argument)
+const QString serviceName = QStringLiteral("com.deepin.AppStore.Daemon");
+
+// What a reply says about the call; the argument is read only when the reply
+// has the signature we expect, since the demarshaller trusts its reader.
+AppStoreService::Answer answerOf(const QDBusMessage &reply, const char *signature)
 {
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1
-        || reply.signature() != QLatin1String(signature)) {
-        if (reply.type() == QDBusMessage::ReplyMessage)
-            qCWarning(lcDBus).noquote() << "App store daemon answered" << reply.signature() << "instead of"
-                                        << signature;
-        return false;
+    if (reply.type() == QDBusMessage::ReplyMessage) {
+        if (reply.arguments().size() == 1 && reply.signature() == QLatin1String(signature))
+            return AppStoreService::Answer::Ok;
+        qCWarning(lcDBus).noquote() << "App store daemon answered" << reply.signature() << "instead of" << signature;
+        return AppStoreService::Answer::Invalid;
     }
-    *argument = reply.arguments().constFirst();
-    return true;
+    switch (QDBusError(reply).type()) {
+    case QDBusError::ServiceUnknown:
+    case QDBusError::Disconnected:
+        return AppStoreService::Answer::NoService;
+    case QDBusError::NoReply:
+    case QDBusError::Timeout:
+    case QDBusError::TimedOut:
+        return AppStoreService::Answer::NoReply;
+    default:
+        qCWarning(lcDBus).noquote() << "App store daemon refused" << reply.member() << reply.errorName()
+                                    << reply.errorMessage();
+        return AppStoreService::Answer::Error;
+    }
 }
 
 InstalledAppInfoList withDesktopFile(const InstalledAppInfoList &all)
@@ -41,58 +55,66 @@ AppStoreService::AppStoreService(QObject *parent)
     : QObject(parent)
 {
     InstalledAppInfo::registerMetaTypes();
+    qRegisterMetaType<AppStoreService::Answer>("AppStoreService::Answer");
 }
 
 AppStoreService::~AppStoreService() = default;
 
+bool AppStoreService::isRunning()
+{
+    // The bus daemon itself answers this, not the app store.
+    QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+    return bus && bus->isServiceRegistered(serviceName).value();
+}
+
 QDBusMessage AppStoreService::methodCall(const QString &method, const QVariantList &arguments)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("com.deepin.AppStore.Daemon"),
-                                                       QStringLiteral("/com/deepin/AppStore/Backend"),
+    QDBusMessage call = QDBusMessage::createMethodCall(serviceName, QStringLiteral("/com/deepin/AppStore/Backend"),
                                                        QStringLiteral("com.deepin.AppStore.Backend.Deb"), method);
     call.setArguments(arguments);
     return call;
 }
 
-InstalledAppInfoList AppStoreService::listInstalled() const
+template <typename Handler> void AppStoreService::call(const QDBusMessage &message, int timeoutMs, Handler handler)
 {
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(methodCall(QStringLiteral("ListInstalled")),
-                                                                  QDBus::Block, listTimeoutMs);
-    return withDesktopFile(InstalledAppInfo::listFromReply(reply));
-}
-
-void AppStoreService::requestInstalled()
-{
-    const QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(
-        methodCall(QStringLiteral("ListInstalled")), listTimeoutMs);
+    const QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(message, timeoutMs);
     auto *watcher = new QDBusPendingCallWatcher(pending, this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
-        call->deleteLater();
-        emit installedListed(withDesktopFile(InstalledAppInfo::listFromReply(call->reply())));
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [handler](QDBusPendingCallWatcher *finished) {
+        finished->deleteLater();
+        handler(finished->reply());
     });
 }
 
-QString AppStoreService::remove(const InstalledAppInfo &app) const
+void AppStoreService::requestInstalled(int timeoutMs)
 {
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(
-        methodCall(QStringLiteral("Remove"), {app.name, app.id}), QDBus::Block, jobTimeoutMs);
-    QVariant argument;
-    if (!replyArgument(reply, "o", &argument))
-        return QString();
-    return argument.value<QDBusObjectPath>().path();
+    call(methodCall(QStringLiteral("ListInstalled")), timeoutMs, [this](const QDBusMessage &reply) {
+        const Answer answer = answerOf(reply, "a(ssssxxba{ss})");
+        emit installedListed(answer == Answer::Ok ? withDesktopFile(InstalledAppInfo::listFromReply(reply))
+                                                  : InstalledAppInfoList(),
+                             answer);
+    });
 }
 
-bool AppStoreService::hasRunningJob(const QStringList &jobPaths) const
+void AppStoreService::requestRemoval(const InstalledAppInfo &app, int timeoutMs)
 {
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(methodCall(QStringLiteral("jobList")), QDBus::Block,
-                                                                  jobTimeoutMs);
-    QVariant argument;
-    if (!replyArgument(reply, "ao", &argument))
-        return false;
-    const QList<QDBusObjectPath> jobs = qdbus_cast<QList<QDBusObjectPath>>(argument);
-    for (const QDBusObjectPath &job : jobs) {
-        if (jobPaths.contains(job.path()))
-            return true;
-    }
-    return false;
+    call(methodCall(QStringLiteral("Remove"), {app.name, app.id}), timeoutMs, [this, app](const QDBusMessage &reply) {
+        const Answer answer = answerOf(reply, "o");
+        const QString job = answer == Answer::Ok ? qvariant_cast<QDBusObjectPath>(reply.arguments().constFirst()).path()
+                                                 : QString();
+        emit removalRequested(app, job, answer, answer == Answer::Error ? reply.errorMessage() : QString());
+    });
+}
+
+void AppStoreService::requestJobs(int timeoutMs)
+{
+    call(methodCall(QStringLiteral("jobList")), timeoutMs, [this](const QDBusMessage &reply) {
+        const Answer answer = answerOf(reply, "ao");
+        QStringList paths;
+        if (answer == Answer::Ok) {
+            const QList<QDBusObjectPath> jobs = qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().constFirst());
+            for (const QDBusObjectPath &job : jobs)
+                paths.append(job.path());
+        }
+        emit jobsListed(paths, answer);
+    });
 }

@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/appstoreservice.h"
 #include "core/packages/packagebackend.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QTimer>
 
 // The applications of the platform's app store daemon on the session bus,
 // removed through the daemon's own jobs. Every call is asynchronous; a
@@ -31,4 +36,28 @@ public:
     static constexpr int removalLimitMs = 10 * 60 * 1000;
     // Pause between two looks at the daemon's job list.
     static constexpr int jobPollIntervalMs = 300;
+
+private:
+    void onInstalledListed(const InstalledAppInfoList &apps, AppStoreService::Answer answer);
+    void onRemovalRequested(const InstalledAppInfo &app, const QString &jobPath, AppStoreService::Answer answer,
+                            const QString &error);
+    void onJobsListed(const QStringList &jobPaths, AppStoreService::Answer answer);
+    void pollJobs();
+    void noteProblem(PackageError error, const QString &message);
+    void finishRemoval();
+
+    AppStoreService *m_service;
+    // The records of the last list, by id: Remove takes the daemon's name too.
+    QHash<QString, InstalledAppInfo> m_listed;
+
+    // The removal in progress.
+    bool m_removing = false;
+    QElapsedTimer m_removalClock;
+    int m_pendingRequests = 0;
+    int m_requestedJobs = 0;
+    QStringList m_runningJobs;
+    bool m_jobListAsked = false;
+    QTimer m_poll;
+    PackageError m_error = PackageError::None;
+    QString m_errorMessage;
 };

@@ -4,25 +4,27 @@
 #include "ui_uninstallerpage.h"
 
 #include "app/signalmapper.h"
-#include "core/appstoreservice.h"
-#include "core/toolcenter.h"
+#include "core/logging.h"
+#include "core/packages/unavailablebackend.h"
+#include "core/sizeformat.h"
 #include "pages/startup/entryicon.h"
 #include "widgets/plaintooltip.h"
 
 #include <DDialog>
 
+#include <QElapsedTimer>
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QFutureWatcher>
-#include <QThread>
-#include <QtConcurrent>
+#include <QScrollArea>
+
+#include <limits>
 
 namespace {
 
-// Pause between two looks at the daemon's job list: following a removal must
-// not spin a core or flood the daemon that is doing the work.
-constexpr int jobPollIntervalMs = 200;
+// Rows are added in slices of at most this long, so that a long list never
+// holds the window (icons are looked up as rows are added).
+constexpr int rowSliceMs = 15;
 
 void addShadow(QWidget *widget)
 {
@@ -50,19 +52,37 @@ int visibleRows(const QListWidget *list)
     return count;
 }
 
+bool matchesSearch(const QString &name, const QString &search)
+{
+    return search.isEmpty() || name.contains(search, Qt::CaseInsensitive);
+}
+
+QString sizeText(quint64 bytes)
+{
+    return bytes == 0 ? UninstallerPage::tr("大小未知") : SizeFormat::formatSize(bytes);
+}
+
 } // namespace
 
 UninstallerPage::UninstallerPage(QWidget *parent)
+    : UninstallerPage(&PackageBackend::chooseForApplications, &PackageBackend::chooseForPackages, parent)
+{
+}
+
+UninstallerPage::UninstallerPage(BackendFactory applications, BackendFactory packages, QWidget *parent)
     : QWidget(parent)
     , m_ui(std::make_unique<Ui::UninstallerPage>())
-    , m_appStore(new AppStoreService(this))
-    , m_toolCenter(ToolCenter::instance())
 {
+    qRegisterMetaType<RemovableAppList>("RemovableAppList");
+    qRegisterMetaType<RemovalPlan>("RemovalPlan");
+    qRegisterMetaType<PackageError>("PackageError");
     m_ui->setupUi(this);
 
     m_ui->loadingWidget->setAnimation(QStringLiteral(":/anim/c/%1.png"), 23, 30);
     m_ui->loadingWidget->setText(tr("应用卸载操作中,请稍等片刻..."));
     m_ui->loadingWidget->hide();
+    m_ui->removalPanel->hide();
+    m_ui->lblUninstallError->hide();
 
     m_ui->stackedWidget->setCurrentIndex(1);
     m_ui->btnSnapPackages->setChecked(true);
@@ -74,56 +94,179 @@ UninstallerPage::UninstallerPage(QWidget *parent)
     m_ui->listWidgetSnapPackages->installEventFilter(this);
     m_ui->listWidgetPackages->installEventFilter(this);
 
-    loadInBackground();
+    m_rowFeeder.setInterval(0);
+    connect(&m_rowFeeder, &QTimer::timeout, this, &UninstallerPage::addPendingRows);
 
-    connect(m_appStore, &AppStoreService::installedListed, this, &UninstallerPage::fillSnapPackages);
-    connect(SignalMapper::instance(), &SignalMapper::sigUninstallStarted, this, &UninstallerPage::uninstallStarted);
-    connect(SignalMapper::instance(), &SignalMapper::sigUninstallFinished, this, &UninstallerPage::onUninstallFinished);
+    m_apps.choose = std::move(applications);
+    m_apps.list = m_ui->listWidgetSnapPackages;
+    m_apps.empty = m_ui->emptySnap;
+    m_apps.emptyText = m_ui->emptySnapText;
+    m_packages.choose = std::move(packages);
+    m_packages.list = m_ui->listWidgetPackages;
+    m_packages.empty = m_ui->emptySystem;
+    m_packages.emptyText = m_ui->emptySystemText;
+    m_packages.applications = false;
+    setUpSource(&m_apps);
+    setUpSource(&m_packages);
+
+    loadPackages();
+    loadSnapPackages();
 }
 
-UninstallerPage::~UninstallerPage()
+UninstallerPage::~UninstallerPage() = default;
+
+void UninstallerPage::setUpSource(Source *source)
 {
-    m_stopping = true;
-    m_run.waitForFinished();
-    m_firstLoad.waitForFinished();
+    dropBackend(source);
+    source->backend = source->choose ? source->choose() : nullptr;
+    if (source->backend)
+        connectBackend(source);
 }
 
-// The first lists come from a package manager run and a daemon call; fetch
-// them on the pool so that the window does not wait for them to appear.
-void UninstallerPage::loadInBackground()
+// The old backend may be inside one of its own signals, and may still have
+// answers on their way: it goes later, and nothing it says reaches the page.
+void UninstallerPage::dropBackend(Source *source)
 {
-    uninstallStarted();
-    AppStoreService *appStore = m_appStore;
-    ToolCenter *tools = m_toolCenter;
-    m_firstLoad = QtConcurrent::run([appStore, tools] {
-        return Lists{tools->installedPackages(), appStore->listInstalled()};
+    if (!source->backend)
+        return;
+    source->backend->disconnect(this);
+    source->backend.release()->deleteLater();
+}
+
+void UninstallerPage::connectBackend(Source *source)
+{
+    PackageBackend *backend = source->backend.get();
+    connect(backend, &PackageBackend::applicationsFound, this, [this, source](const RemovableAppList &apps) {
+        source->pending += apps;
+        m_rowFeeder.start();
     });
-    auto *watcher = new QFutureWatcher<Lists>(this);
-    connect(watcher, &QFutureWatcher<Lists>::finished, this, [this, watcher] {
-        const Lists lists = watcher->result();
-        watcher->deleteLater();
-        fillPackages(lists.packages);
-        fillSnapPackages(lists.apps);
-        updateUninstallButton();
+    connect(backend, &PackageBackend::listFinished, this, [this, source] {
+        source->listing = false;
+        addPendingRows();
     });
-    watcher->setFuture(m_firstLoad);
+    connect(backend, &PackageBackend::simulated, this,
+            [this, source](const RemovalPlan &plan) { onSimulated(source, plan); });
+    connect(backend, &PackageBackend::progressChanged, this,
+            [this, source](int percent, const QString &status) { onProgress(source, percent, status); });
+    connect(backend, &PackageBackend::cancellableChanged, this, [this](bool cancellable) {
+        m_ui->btnCancelRemoval->setEnabled(m_phase == Phase::Removing && cancellable);
+    });
+    connect(backend, &PackageBackend::removed, this, [this, source] { onRemoved(source); });
+    connect(backend, &PackageBackend::failed, this,
+            [this, source](PackageError error, const QString &message) { onFailed(source, error, message); });
+}
+
+// Lists again from the start; the old rows go at once, so that nothing stale
+// can be ticked while the new ones come in.
+void UninstallerPage::load(Source *source)
+{
+    source->list->clear();
+    source->pending.clear();
+    source->problem.clear();
+    // A service that was missing, or that left, may have come since.
+    if ((!source->backend || source->backend->kind() == PackageBackend::Kind::None) && source->choose)
+        setUpSource(source);
+    if (!source->backend) {
+        showProblem(source, PackageError::NoService, UnavailableBackend::messageText());
+        return;
+    }
+    source->listing = true;
+    source->backend->list();
+    setAppCount();
+}
+
+void UninstallerPage::loadPackages()
+{
+    load(&m_packages);
+}
+
+void UninstallerPage::loadSnapPackages()
+{
+    load(&m_apps);
+}
+
+void UninstallerPage::showProblem(Source *source, PackageError error, const QString &message)
+{
+    source->listing = false;
+    source->pending.clear();
+    source->list->clear();
+    source->problem = message.isEmpty() ? tr("无法读取应用列表。") : message;
+    // The service has gone: the next look chooses again.
+    if (error == PackageError::NoService && source->backend && source->backend->kind() != PackageBackend::Kind::None)
+        dropBackend(source);
+    setAppCount();
+}
+
+// Adds found records as rows for a slice of time, then lets the window
+// breathe; the timer brings the rest.
+void UninstallerPage::addPendingRows()
+{
+    QElapsedTimer slice;
+    slice.start();
+    bool added = false;
+    for (Source *source : {&m_apps, &m_packages}) {
+        while (!source->pending.isEmpty() && slice.elapsed() < rowSliceMs) {
+            addRow(source, source->pending.takeFirst());
+            added = true;
+        }
+    }
+    if (m_apps.pending.isEmpty() && m_packages.pending.isEmpty())
+        m_rowFeeder.stop();
+    if (added || !m_rowFeeder.isActive())
+        setAppCount();
+}
+
+QListWidgetItem *UninstallerPage::addRow(Source *source, const RemovableApp &app)
+{
+    auto *item = new QListWidgetItem(m_packageIcon, QStringLiteral("  %1").arg(app.name));
+    // The list elides long names in the middle; the tool tip has them whole.
+    item->setToolTip(PlainToolTip::text(app.name));
+    item->setData(Qt::CheckStateRole, Qt::Unchecked);
+    item->setData(LastCheckStateRole, 0);
+    item->setData(AppInfoRole, QVariant::fromValue(app));
+    if (source->applications) {
+        // Without an icon of its own (none named, or a file that is missing
+        // or no image) a row gets the placeholder, so that the names stay in
+        // one column.
+        const QIcon icon = EntryIcon::fromText(app.iconName);
+        item->setIcon(icon.isNull() ? m_placeholderIcon : icon);
+    }
+    source->list->addItem(item);
+    const bool shownList = (m_ui->stackedWidget->currentIndex() == 1) == source->applications;
+    item->setHidden(shownList && !matchesSearch(item->text(), m_ui->txtPackageSearch->text()));
+    return item;
 }
 
 void UninstallerPage::uninstallStarted()
 {
+    showBusy(tr("应用卸载操作中,请稍等片刻..."));
+}
+
+void UninstallerPage::showBusy(const QString &text)
+{
     m_ui->listWidgetPackages->setEnabled(false);
     m_ui->listWidgetSnapPackages->setEnabled(false);
     m_ui->txtPackageSearch->setEnabled(false);
+    m_ui->loadingWidget->setText(text);
     m_ui->loadingWidget->show();
     m_ui->stackedWidget->hide();
     m_ui->btnUninstall->hide();
 }
 
+void UninstallerPage::showLists()
+{
+    m_ui->listWidgetPackages->setEnabled(true);
+    m_ui->listWidgetSnapPackages->setEnabled(true);
+    m_ui->txtPackageSearch->setEnabled(true);
+    m_ui->loadingWidget->hide();
+    m_ui->removalPanel->hide();
+    m_ui->stackedWidget->show();
+    updateUninstallButton();
+}
+
 void UninstallerPage::onActiveUI()
 {
-    if (m_firstLoad.isRunning())
-        return;
-    if (m_ui->listWidgetSnapPackages->count() == 0)
+    if (m_phase == Phase::Idle && !m_apps.listing && m_apps.list->count() == 0)
         loadSnapPackages();
 }
 
@@ -141,19 +284,38 @@ void UninstallerPage::setAppCount()
     m_ui->emptySnap->setVisible(apps == 0);
     m_ui->listWidgetSnapPackages->setVisible(apps != 0);
 
+    updateEmptyText(&m_apps);
+    updateEmptyText(&m_packages);
     updateUninstallButton();
+}
+
+// The empty view says why it is empty: still looking, no service, a failure,
+// or nothing found.
+void UninstallerPage::updateEmptyText(Source *source)
+{
+    QString text;
+    if (!source->problem.isEmpty())
+        text = source->problem;
+    else if (source->listing || !source->pending.isEmpty())
+        text = tr("正在查找应用...");
+    else
+        text = tr("没有发现应用");
+    source->emptyText->setText(text);
 }
 
 void UninstallerPage::updateUninstallButton()
 {
-    m_ui->btnUninstall->show();
+    m_ui->btnUninstall->setVisible(m_phase == Phase::Idle);
     const int ticked = checkedRows(m_ui->listWidgetSnapPackages) + checkedRows(m_ui->listWidgetPackages);
     if (ticked == 0) {
         m_ui->btnUninstall->setText(tr("立即卸载"));
         m_ui->btnUninstall->setEnabled(false);
     } else {
         m_ui->btnUninstall->setText(tr("立即卸载 (%1)").arg(ticked));
-        m_ui->btnUninstall->setEnabled(true);
+        // A backend still listing is not yet asked to remove.
+        const bool listing = (m_apps.listing && checkedRows(m_apps.list) > 0)
+                             || (m_packages.listing && checkedRows(m_packages.list) > 0);
+        m_ui->btnUninstall->setEnabled(m_phase == Phase::Idle && !listing);
     }
 }
 
@@ -169,147 +331,212 @@ void UninstallerPage::on_txtPackageSearch_textChanged(const QString &val)
     setAppCount();
 }
 
-QStringList UninstallerPage::getSelectedPackages()
+RemovableAppList UninstallerPage::tickedRows(const QListWidget *list) const
 {
-    QStringList names;
-    for (int i = 0; i < m_ui->listWidgetPackages->count(); ++i) {
-        const QListWidgetItem *item = m_ui->listWidgetPackages->item(i);
+    RemovableAppList ticked;
+    for (int i = 0; i < list->count(); ++i) {
+        const QListWidgetItem *item = list->item(i);
         if (item->checkState() == Qt::Checked)
-            names.append(item->text().trimmed());
+            ticked.append(item->data(AppInfoRole).value<RemovableApp>());
     }
-    return names;
+    return ticked;
 }
 
-InstalledAppInfoList UninstallerPage::getSelectedSnapPackages()
+RemovableAppList UninstallerPage::getSelectedPackages()
 {
-    InstalledAppInfoList apps;
-    for (int i = 0; i < m_ui->listWidgetSnapPackages->count(); ++i) {
-        const QListWidgetItem *item = m_ui->listWidgetSnapPackages->item(i);
-        if (item->checkState() == Qt::Checked)
-            apps.append(item->data(AppInfoRole).value<InstalledAppInfo>());
-    }
-    return apps;
+    return tickedRows(m_ui->listWidgetPackages);
 }
 
+RemovableAppList UninstallerPage::getSelectedSnapPackages()
+{
+    return tickedRows(m_ui->listWidgetSnapPackages);
+}
+
+// A run: every list with ticked rows simulates its removal first; nothing is
+// removed before the user has seen all that will go.
 void UninstallerPage::on_btnUninstall_clicked()
 {
-    const QStringList packages = getSelectedPackages();
-    const InstalledAppInfoList apps = getSelectedSnapPackages();
-    if (packages.isEmpty() && apps.isEmpty())
+    if (m_phase != Phase::Idle)
         return;
-    QStringList names = packages;
-    for (const InstalledAppInfo &app : apps)
-        names.append(app.displayName.isEmpty() ? app.name : app.displayName);
-    if (!confirmRemoval(names))
+    m_steps.clear();
+    const RemovableAppList packages = getSelectedPackages();
+    const RemovableAppList apps = getSelectedSnapPackages();
+    if (!packages.isEmpty() && m_packages.backend)
+        m_steps.append({&m_packages, packages, {}});
+    if (!apps.isEmpty() && m_apps.backend)
+        m_steps.append({&m_apps, apps, {}});
+    if (m_steps.isEmpty())
         return;
-    m_run = QtConcurrent::run([this, packages, apps] { runRemoval(packages, apps); });
+    m_ui->lblUninstallError->hide();
+    m_phase = Phase::Simulating;
+    m_step = 0;
+    showBusy(tr("正在计算将要卸载的软件包..."));
+    startStep();
 }
 
-// The names are shown as plain text: an application may call itself
-// anything, markup included. (DDialog's own message label stays in automatic
-// text format whatever setTextFormat asks, so they get a label of their own.)
-// A long selection is cut short after a screenful.
-bool UninstallerPage::confirmRemoval(const QStringList &names)
+void UninstallerPage::startStep()
 {
-    constexpr int maxLines = 10;
-    QStringList lines = names;
-    if (lines.size() > maxLines) {
-        const int rest = lines.size() - (maxLines - 1);
-        lines = lines.mid(0, maxLines - 1);
-        lines.append(tr("以及另外%n个应用", nullptr, rest));
+    const Step &step = m_steps.at(m_step);
+    if (m_phase == Phase::Simulating) {
+        step.source->backend->simulate(step.selection);
+        return;
+    }
+    m_ui->removalProgress->setRange(0, 0);
+    m_ui->lblRemovalStatus->setText(tr("正在卸载"));
+    m_ui->btnCancelRemoval->setEnabled(step.source->backend->canCancel());
+    step.source->backend->remove(step.plan);
+}
+
+void UninstallerPage::onSimulated(Source *source, const RemovalPlan &plan)
+{
+    if (m_phase != Phase::Simulating || m_steps.at(m_step).source != source)
+        return;
+    m_steps[m_step].plan = plan;
+    if (++m_step < m_steps.size()) {
+        startStep();
+        return;
+    }
+    m_phase = Phase::Confirming;
+    QList<RemovalPlan> plans;
+    for (const Step &step : qAsConst(m_steps))
+        plans.append(step.plan);
+    if (!confirmRemoval(plans)) {
+        m_phase = Phase::Idle;
+        showLists();
+        return;
+    }
+    m_phase = Phase::Removing;
+    m_step = 0;
+    emit SignalMapper::instance()->sigUninstallStarted();
+    showBusy(tr("应用卸载操作中,请稍等片刻..."));
+    m_ui->removalPanel->show();
+    startStep();
+}
+
+void UninstallerPage::onProgress(Source *source, int percent, const QString &status)
+{
+    if (m_phase != Phase::Removing || m_steps.at(m_step).source != source)
+        return;
+    if (percent < 0) {
+        m_ui->removalProgress->setRange(0, 0);
+    } else {
+        m_ui->removalProgress->setRange(0, 100);
+        m_ui->removalProgress->setValue(qMin(percent, 100));
+    }
+    if (!status.isEmpty())
+        m_ui->lblRemovalStatus->setText(status);
+}
+
+void UninstallerPage::onRemoved(Source *source)
+{
+    if (m_phase != Phase::Removing || m_steps.at(m_step).source != source)
+        return;
+    if (++m_step < m_steps.size())
+        startStep();
+    else
+        finishRun(true, QString());
+}
+
+void UninstallerPage::onFailed(Source *source, PackageError error, const QString &message)
+{
+    const bool inRun = m_phase != Phase::Idle && m_steps.at(m_step).source == source;
+    if (!inRun) {
+        // A list that could not be read says why in its empty view.
+        if (source->listing)
+            showProblem(source, error, message);
+        return;
+    }
+    qCWarning(lcUninstall).noquote() << "Removal stopped:" << message;
+    if (m_phase == Phase::Simulating) {
+        // Nothing was removed: the ticks stay for another try.
+        m_phase = Phase::Idle;
+        m_ui->lblUninstallError->setText(message);
+        m_ui->lblUninstallError->show();
+        showLists();
+        return;
+    }
+    finishRun(false, message);
+}
+
+// Both lists are read again once the service has finished: some packages
+// may have gone even when a later one failed.
+void UninstallerPage::finishRun(bool success, const QString &error)
+{
+    m_phase = Phase::Idle;
+    m_steps.clear();
+    m_ui->btnCancelRemoval->setEnabled(false);
+    emit SignalMapper::instance()->sigUninstallFinished(success);
+    if (!error.isEmpty()) {
+        m_ui->lblUninstallError->setText(error);
+        m_ui->lblUninstallError->show();
+    }
+    m_ui->txtPackageSearch->clear();
+    loadPackages();
+    loadSnapPackages();
+    showLists();
+}
+
+void UninstallerPage::on_btnCancelRemoval_clicked()
+{
+    if (m_phase != Phase::Removing)
+        return;
+    m_ui->btnCancelRemoval->setEnabled(false);
+    m_steps.at(m_step).source->backend->cancel();
+}
+
+// Every name is shown as plain text: a package or an application may call
+// itself anything, markup included. (DDialog's own message label stays in
+// automatic text format whatever setTextFormat asks, so the list has a label
+// of its own.)
+bool UninstallerPage::confirmRemoval(const QList<RemovalPlan> &plans)
+{
+    QStringList lines;
+    quint64 total = 0;
+    bool unknownSize = false;
+    for (const RemovalPlan &plan : plans) {
+        for (const RemovalPlan::Package &package : plan.packages) {
+            const QString line = QStringLiteral("%1    %2").arg(package.name, sizeText(package.bytes));
+            // The packages the user did not tick stand out: they go only
+            // because they need what was ticked.
+            lines.append(package.requested ? line : tr("%1    （依赖所选软件，将一并卸载）").arg(line));
+            unknownSize = unknownSize || package.bytes == 0;
+        }
+        total = plan.totalBytes > std::numeric_limits<quint64>::max() - total ? std::numeric_limits<quint64>::max()
+                                                                              : total + plan.totalBytes;
     }
     Dtk::Widget::DDialog dialog(this);
     dialog.setObjectName(QStringLiteral("confirmUninstall"));
     dialog.setIcon(QIcon(QStringLiteral(":/imgs/app.png")));
     dialog.setTitle(tr("确定要卸载以下应用吗？"));
-    auto *list = new QLabel(lines.join(QLatin1Char('\n')));
-    list->setObjectName(QStringLiteral("confirmUninstallNames"));
-    list->setTextFormat(Qt::PlainText);
-    list->setWordWrap(true);
-    list->setAlignment(Qt::AlignCenter);
-    dialog.addContent(list);
+    auto *names = new QLabel(lines.join(QLatin1Char('\n')));
+    names->setObjectName(QStringLiteral("confirmUninstallNames"));
+    names->setTextFormat(Qt::PlainText);
+    names->setWordWrap(true);
+    names->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A removal that takes dozens of packages along still fits the screen.
+    auto *scroll = new QScrollArea;
+    scroll->setWidget(names);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMinimumWidth(380);
+    scroll->setMaximumHeight(260);
+    dialog.addContent(scroll);
+    QString freed;
+    if (total == 0)
+        freed = tr("释放的空间未知");
+    else if (unknownSize)
+        freed = tr("将释放至少 %1 空间").arg(SizeFormat::formatSize(total));
+    else
+        freed = tr("将释放 %1 空间").arg(SizeFormat::formatSize(total));
+    auto *size = new QLabel(freed);
+    size->setObjectName(QStringLiteral("confirmUninstallSize"));
+    size->setTextFormat(Qt::PlainText);
+    size->setAlignment(Qt::AlignCenter);
+    dialog.addContent(size);
     // Enter keeps the applications: removing takes a deliberate click.
     dialog.addButton(tr("取消"), true);
     const int remove = dialog.addButton(tr("卸载"), false, Dtk::Widget::DDialog::ButtonWarning);
     return dialog.exec() == remove;
-}
-
-// Worker thread: touches no widget, reports through SignalMapper.
-void UninstallerPage::runRemoval(const QStringList &packages, const InstalledAppInfoList &apps)
-{
-    SignalMapper *mapper = SignalMapper::instance();
-    emit mapper->sigUninstallStarted();
-    bool success = false;
-    if (!packages.isEmpty())
-        success = m_toolCenter->removePackages(packages);
-    if (!apps.isEmpty()) {
-        QStringList jobs;
-        for (const InstalledAppInfo &app : apps)
-            jobs.append(m_appStore->remove(app));
-        while (!m_stopping && m_appStore->hasRunningJob(jobs)) {
-            for (int slept = 0; slept < jobPollIntervalMs && !m_stopping; slept += 50)
-                QThread::msleep(50);
-        }
-        success = true;
-    }
-    emit mapper->sigUninstallFinished(success);
-}
-
-QListWidgetItem *UninstallerPage::addRow(QListWidget *list, const QString &name)
-{
-    auto *item = new QListWidgetItem(m_packageIcon, QStringLiteral("  %1").arg(name));
-    // The list elides long names in the middle; the tool tip has them whole.
-    item->setToolTip(PlainToolTip::text(name));
-    item->setData(Qt::CheckStateRole, Qt::Unchecked);
-    item->setData(LastCheckStateRole, 0);
-    list->addItem(item);
-    return item;
-}
-
-void UninstallerPage::loadPackages()
-{
-    uninstallStarted();
-    fillPackages(m_toolCenter->installedPackages());
-}
-
-void UninstallerPage::fillPackages(const QStringList &names)
-{
-    m_ui->listWidgetPackages->clear();
-    for (const QString &name : names)
-        addRow(m_ui->listWidgetPackages, name);
-    setAppCount();
-    m_ui->listWidgetPackages->setEnabled(true);
-    m_ui->txtPackageSearch->setEnabled(true);
-    m_ui->txtPackageSearch->clear();
-    m_ui->loadingWidget->hide();
-    m_ui->stackedWidget->show();
-}
-
-// The list arrives through installedListed: the GUI thread never waits for
-// the daemon.
-void UninstallerPage::loadSnapPackages()
-{
-    m_appStore->requestInstalled();
-}
-
-void UninstallerPage::fillSnapPackages(InstalledAppInfoList apps)
-{
-    m_ui->listWidgetSnapPackages->clear();
-    for (InstalledAppInfo &app : apps) {
-        app.loadDesktopInfo();
-        QListWidgetItem *item = addRow(m_ui->listWidgetSnapPackages, app.displayName);
-        // Without an icon of its own (none named, or a file that is missing or
-        // no image) a row gets the placeholder, so that the names stay in one
-        // column.
-        const QIcon icon = EntryIcon::fromText(app.iconName);
-        item->setIcon(icon.isNull() ? m_placeholderIcon : icon);
-        item->setData(AppInfoRole, QVariant::fromValue(app));
-    }
-    setAppCount();
-    m_ui->listWidgetSnapPackages->setEnabled(true);
-    m_ui->txtPackageSearch->setEnabled(true);
-    m_ui->txtPackageSearch->clear();
-    m_ui->btnUninstall->setEnabled(true);
 }
 
 void UninstallerPage::on_btnSystemPackages_clicked()
@@ -355,21 +582,4 @@ void UninstallerPage::on_listWidgetSnapPackages_itemClicked(QListWidgetItem *ite
 void UninstallerPage::on_listWidgetPackages_itemClicked(QListWidgetItem *item)
 {
     toggleRow(item);
-}
-
-void UninstallerPage::onUninstallFinished(bool success)
-{
-    if (success) {
-        loadPackages();
-        loadSnapPackages();
-    } else {
-        // Nothing was removed (no supported package manager): leave the busy
-        // view instead of keeping the user waiting on it.
-        m_ui->listWidgetPackages->setEnabled(true);
-        m_ui->listWidgetSnapPackages->setEnabled(true);
-        m_ui->txtPackageSearch->setEnabled(true);
-        m_ui->loadingWidget->hide();
-        m_ui->stackedWidget->show();
-    }
-    updateUninstallButton();
 }

@@ -1,35 +1,39 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/installedappinfo.h"
+#include "core/packages/packagebackend.h"
 
-#include <QFuture>
 #include <QIcon>
+#include <QTimer>
 #include <QWidget>
 
-#include <atomic>
+#include <functional>
 #include <memory>
 
-class AppStoreService;
+class QLabel;
 class QListWidget;
 class QListWidgetItem;
-class ToolCenter;
 
 namespace Ui {
 class UninstallerPage;
 }
 
-// Lists the applications the app store daemon installed, lets the user tick
-// and filter them, and removes the ticked ones in one run on the thread pool.
-// A second list of distribution packages is built behind a hidden tab.
+// Lists the applications the machine's package service can remove, lets the
+// user tick and filter them, and removes the ticked ones after showing what
+// a simulated removal would take. A second list of distribution packages is
+// built behind a hidden tab and removed the same way. The page talks to
+// whatever backends it is given and never waits for them.
 class UninstallerPage : public QWidget
 {
     Q_OBJECT
 public:
     enum Role { LastCheckStateRole = 1999, AppInfoRole = Qt::UserRole + 10 };
+    using BackendFactory = std::function<std::unique_ptr<PackageBackend>()>;
 
+    // The machine's own backends, chosen at run time.
     explicit UninstallerPage(QWidget *parent = nullptr);
-    // Waits for a removal run in progress; its job polling stops at once.
+    // Backends from the factories, asked again while a list has no service.
+    UninstallerPage(BackendFactory applications, BackendFactory packages, QWidget *parent = nullptr);
     ~UninstallerPage() override;
 
 public slots:
@@ -43,8 +47,9 @@ private slots:
     void setAppCount();
     void on_txtPackageSearch_textChanged(const QString &val);
     void on_btnUninstall_clicked();
-    QStringList getSelectedPackages();
-    InstalledAppInfoList getSelectedSnapPackages();
+    void on_btnCancelRemoval_clicked();
+    RemovableAppList getSelectedPackages();
+    RemovableAppList getSelectedSnapPackages();
     void loadPackages();
     void loadSnapPackages();
     void on_btnSystemPackages_clicked();
@@ -53,29 +58,59 @@ private slots:
     void on_listWidgetPackages_itemClicked(QListWidgetItem *item);
 
 private:
-    struct Lists {
-        QStringList packages;
-        InstalledAppInfoList apps;
+    // One list and the backend that fills it and removes from it.
+    struct Source {
+        BackendFactory choose;
+        std::unique_ptr<PackageBackend> backend;
+        QListWidget *list = nullptr;
+        QWidget *empty = nullptr;
+        QLabel *emptyText = nullptr;
+        bool applications = true;
+        bool listing = false;
+        // Why the list is empty when it is not that nothing was found.
+        QString problem;
+        // Records found but not yet shown: rows are added a few at a time.
+        RemovableAppList pending;
+    };
+    // A removal: each source with ticked rows simulates, the user confirms
+    // the plans together, then each removes in turn.
+    enum class Phase { Idle, Simulating, Confirming, Removing };
+    struct Step {
+        Source *source;
+        RemovableAppList selection;
+        RemovalPlan plan;
     };
 
-    void onUninstallFinished(bool success);
-    void loadInBackground();
-    void fillPackages(const QStringList &names);
-    void fillSnapPackages(InstalledAppInfoList apps);
+    void setUpSource(Source *source);
+    void dropBackend(Source *source);
+    void connectBackend(Source *source);
+    void load(Source *source);
+    void addPendingRows();
+    void showProblem(Source *source, PackageError error, const QString &message);
+    void updateEmptyText(Source *source);
     void updateUninstallButton();
     void toggleRow(QListWidgetItem *item);
-    QListWidgetItem *addRow(QListWidget *list, const QString &name);
-    void runRemoval(const QStringList &packages, const InstalledAppInfoList &apps);
+    QListWidgetItem *addRow(Source *source, const RemovableApp &app);
+    RemovableAppList tickedRows(const QListWidget *list) const;
+    void startStep();
+    void onSimulated(Source *source, const RemovalPlan &plan);
+    void onRemoved(Source *source);
+    void onFailed(Source *source, PackageError error, const QString &message);
+    void onProgress(Source *source, int percent, const QString &status);
+    void finishRun(bool success, const QString &error);
+    void showBusy(const QString &text);
+    void showLists();
     // Asks the user, naming what is about to go; true to go ahead.
-    bool confirmRemoval(const QStringList &names);
+    bool confirmRemoval(const QList<RemovalPlan> &plans);
 
     std::unique_ptr<Ui::UninstallerPage> m_ui;
-    AppStoreService *m_appStore;
-    ToolCenter *m_toolCenter;
-    QFuture<void> m_run;
-    QFuture<Lists> m_firstLoad;
+    Source m_apps;
+    Source m_packages;
+    Phase m_phase = Phase::Idle;
+    QList<Step> m_steps;
+    int m_step = 0;
+    QTimer m_rowFeeder;
     // Shared by every package row: one image decoded, not one per package.
     const QIcon m_packageIcon{QStringLiteral(":/resources/package.png")};
     const QIcon m_placeholderIcon{QStringLiteral(":/resources/app.png")};
-    std::atomic_bool m_stopping{false};
 };

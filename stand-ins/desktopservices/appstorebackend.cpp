@@ -7,10 +7,11 @@
 #include <algorithm>
 #include <cstdio>
 
-AppStoreBackend::AppStoreBackend(const QList<InstalledApp> &apps, int jobMs, Misbehaviour misbehaviour)
+AppStoreBackend::AppStoreBackend(const QList<InstalledApp> &apps, int jobMs, int replyMs, Misbehaviour misbehaviour)
     : StandInService(misbehaviour)
     , m_apps(apps)
     , m_jobMs(jobMs)
+    , m_replyMs(replyMs)
 {
     InstalledApp::registerMetaTypes();
 }
@@ -59,30 +60,40 @@ bool AppStoreBackend::handleCall(const QDBusMessage &message, const QDBusConnect
             return true;
         const QVariant list = wrong ? QVariant(QStringLiteral("%1 applications").arg(m_apps.size()))
                                     : QVariant::fromValue(m_apps);
-        connection.send(message.createReply(list));
+        answer(connection, message.createReply(list));
     } else if (member == QLatin1String("Remove")) {
         if (!checkSignature(message, connection, QStringLiteral("ss")))
             return true;
         const QList<QVariant> arguments = message.arguments();
         const QString job = startRemoval(arguments.at(0).toString(), arguments.at(1).toString());
         const QVariant reply = wrong ? QVariant(m_lastJob) : QVariant::fromValue(QDBusObjectPath(job));
-        connection.send(message.createReply(reply));
+        answer(connection, message.createReply(reply));
     } else if (member == QLatin1String("jobList")) {
         if (!checkSignature(message, connection, QString()))
             return true;
         ++m_jobListCalls;
         if (wrong) {
-            connection.send(message.createReply(m_jobs.join(QLatin1Char(' '))));
+            answer(connection, message.createReply(m_jobs.join(QLatin1Char(' '))));
         } else {
             QList<QDBusObjectPath> paths;
             for (const QString &job : qAsConst(m_jobs))
                 paths.append(QDBusObjectPath(job));
-            connection.send(message.createReply(QVariant::fromValue(paths)));
+            answer(connection, message.createReply(QVariant::fromValue(paths)));
         }
     } else {
         return false;
     }
     return true;
+}
+
+// The work a call starts is under way at once; only its answer waits.
+void AppStoreBackend::answer(const QDBusConnection &connection, const QDBusMessage &reply)
+{
+    if (m_replyMs == 0) {
+        connection.send(reply);
+        return;
+    }
+    QTimer::singleShot(m_replyMs, this, [connection, reply]() { connection.send(reply); });
 }
 
 QString AppStoreBackend::startRemoval(const QString &name, const QString &id)

@@ -10,11 +10,12 @@
 // Stands in for the application store daemon: lists the installed
 // applications and removes them through jobs that stay in the job list for
 // a while, as the real daemon's do. Removal only drops the record; the
-// desktop file stays.
+// desktop file stays. Every answer may be held back replyMs, as a busy
+// daemon's are.
 class AppStoreBackend : public StandInService
 {
 public:
-    AppStoreBackend(const QList<InstalledApp> &apps, int jobMs, Misbehaviour misbehaviour);
+    AppStoreBackend(const QList<InstalledApp> &apps, int jobMs, int replyMs, Misbehaviour misbehaviour);
 
     QString serviceName() const override;
     QString objectPath() const override;
@@ -29,10 +30,12 @@ protected:
 
 private:
     QString startRemoval(const QString &name, const QString &id);
+    void answer(const QDBusConnection &connection, const QDBusMessage &reply);
 
     QList<InstalledApp> m_apps;
     QStringList m_jobs;
     int m_jobMs;
+    int m_replyMs;
     int m_lastJob = 0;
     quint64 m_jobListCalls = 0;
 };

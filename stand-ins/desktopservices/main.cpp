@@ -5,6 +5,7 @@
 //
 //   --appstore FIXTURE.json  the application store daemon, listing FIXTURE
 //   --job-ms N               how long a removal job runs (default 1500)
+//   --reply-ms N             how long each app store answer is held back
 //   --data-dir DIR           runtime folder for the fixture's desktop files
 //                            and icons (default: a temporary folder)
 //   --launcher               the launcher daemon, listing the applications
@@ -85,6 +86,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption jobMsOption(QStringLiteral("job-ms"),
                                          QStringLiteral("Keep a removal job running for N ms (default 1500)."),
                                          QStringLiteral("N"), QStringLiteral("1500"));
+    const QCommandLineOption replyMsOption(QStringLiteral("reply-ms"),
+                                           QStringLiteral("Hold back every app store answer N ms (default 0)."),
+                                           QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption dataDirOption(QStringLiteral("data-dir"),
                                            QStringLiteral("Lay the fixtures' desktop files and icons into DIR."),
                                            QStringLiteral("DIR"));
@@ -99,7 +103,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption wrongTypeOption(QStringLiteral("wrong-type"),
                                              QStringLiteral("Answer every method with a wrongly typed value."));
     const QCommandLineOption hangOption(QStringLiteral("hang"), QStringLiteral("Own the names but never answer."));
-    parser.addOptions({appStoreOption, jobMsOption, dataDirOption, launcherOption, launcherDirOption,
+    parser.addOptions({appStoreOption, jobMsOption, replyMsOption, dataDirOption, launcherOption, launcherDirOption,
                        startManagerOption, wrongTypeOption, hangOption});
     parser.process(app);
 
@@ -134,6 +138,11 @@ int main(int argc, char *argv[])
         err << "tidvarn-desktop-standin: --job-ms takes a number of milliseconds\n";
         return 2;
     }
+    const int replyMs = parser.value(replyMsOption).toInt(&ok);
+    if (!ok || replyMs < 0) {
+        err << "tidvarn-desktop-standin: --reply-ms takes a number of milliseconds\n";
+        return 2;
+    }
     Misbehaviour misbehaviour = Misbehaviour::None;
     if (parser.isSet(hangOption))
         misbehaviour = Misbehaviour::Hang;
@@ -166,7 +175,7 @@ int main(int argc, char *argv[])
             err << "tidvarn-desktop-standin: " << fixture.errorString() << '\n';
             return 2;
         }
-        auto service = std::make_unique<AppStoreBackend>(fixture.apps(), jobMs, misbehaviour);
+        auto service = std::make_unique<AppStoreBackend>(fixture.apps(), jobMs, replyMs, misbehaviour);
         appStore = service.get();
         services.push_back(std::move(service));
     }
