@@ -2,11 +2,12 @@
 # The two commands of a fresh Debian 12 machine:
 #   make run    installs what is missing, builds and starts Tidvarn
 #   make test   installs what is missing, builds and runs the test suite
+# and make demo, which starts it beside our stand-ins for the deepin services.
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build run test bench fuzz deb clean
+.PHONY: all setup build run demo test bench fuzz deb clean
 
 all: build
 
@@ -17,15 +18,27 @@ build: setup
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 
-# Without a display the program runs on a virtual one for a few seconds and
-# leaves a screenshot of its main window in build/screenshots/.
+# The program uses what the machine has: no stand-in is started. Without a
+# display it runs on a virtual one for a few seconds and leaves a screenshot
+# of its main window in build/screenshots/.
 run: build
 	@if [ -n "$$DISPLAY" ]; then \
-		scripts/start-standins.sh $(BUILD_DIR) >/dev/null || true; \
 		$(BUILD_DIR)/tidvarn; \
 	else \
 		echo "No DISPLAY: starting Tidvarn on a virtual display"; \
 		scripts/run-headless.sh $(BUILD_DIR)/tidvarn $(BUILD_DIR)/screenshots/main-window.png; \
+	fi
+
+# The same with our stand-ins for the deepin desktop's services on the
+# session bus, where nobody serves them yet: an app store with invented
+# applications, named as demo data, a launcher and a start manager.
+demo: build
+	@if [ -n "$$DISPLAY" ]; then \
+		scripts/start-standins.sh $(BUILD_DIR) >/dev/null || true; \
+		$(BUILD_DIR)/tidvarn; \
+	else \
+		echo "No DISPLAY: starting Tidvarn with the stand-ins on a virtual display"; \
+		scripts/run-headless.sh --demo $(BUILD_DIR)/tidvarn $(BUILD_DIR)/screenshots/demo-window.png; \
 	fi
 
 test: build

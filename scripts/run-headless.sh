@@ -1,10 +1,17 @@
 #!/bin/bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the program on a virtual display with a private session bus, keeps it
-# up for a few seconds and saves a screenshot of its main window.
-#   run-headless.sh BINARY OUTPUT.png [SECONDS]
+# up for a few seconds and saves a screenshot of its main window. The program
+# sees what the machine has; with --demo, our stand-ins for the desktop's
+# services (and their demo data) are started on the private bus first.
+#   run-headless.sh [--demo] BINARY OUTPUT.png [SECONDS]
 set -euo pipefail
 
+demo=0
+if [ "${1:-}" = --demo ]; then
+    demo=1
+    shift
+fi
 binary=$1
 output=$2
 seconds=${3:-5}
@@ -29,15 +36,15 @@ mkdir -m 700 "$work/run"
 export XDG_RUNTIME_DIR="$work/run"
 export TMPDIR="$work"
 
-# The program, our stand-ins for the desktop's services and the screenshot
-# share one private session bus.
+# The program and the screenshot share one private session bus; the system
+# bus is the machine's own.
 dbus-run-session -- bash -c '
-    "$4/scripts/start-standins.sh" "$(dirname "$1")" >/dev/null || true
+    if [ "$5" = 1 ]; then "$4/scripts/start-standins.sh" "$(dirname "$1")" >/dev/null || true; fi
     "$1" & app=$!
     sleep "$2"
     window=$(xwininfo -root -tree | awk "/900x700/ { print \$1; exit }")
     if [ -n "$window" ]; then import -window "$window" "$3"; else import -window root "$3"; fi
     kill $app 2>/dev/null || true
     wait $app 2>/dev/null || true
-' _ "$binary" "$seconds" "$output" "$(cd "$(dirname "$0")/.." && pwd)"
+' _ "$binary" "$seconds" "$output" "$(cd "$(dirname "$0")/.." && pwd)" "$demo"
 echo "Screenshot of the main window: $output"

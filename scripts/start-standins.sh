@@ -1,10 +1,11 @@
 #!/bin/bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Starts our stand-ins for the desktop's session services on the current
-# session bus, each only when nobody owns its name yet, so that a plain Debian
-# desktop or a headless run has applications to list: the app store's from
-# our fixture, the launcher's from the machine's own desktop files, and a
-# start manager that watches the user's autostart folder. Prints "NAME PID"
+# session bus, each only when nobody owns its name yet, for make demo and the
+# screenshots (make run never starts them: the program uses what the machine
+# has): the app store's invented applications, named as demo data, the
+# launcher's from the machine's own desktop files, and a start manager that
+# watches the user's autostart folder. Prints "NAME PID"
 # for every stand-in it started. A stand-in ends with its session bus, or
 # with kill PID; its output goes to the log file named on standard error.
 #   start-standins.sh [BUILD_DIR]      (default: build/ of this tree)
