@@ -26,6 +26,7 @@ DWIDGET_USE_NAMESPACE
 #include <QtTest>
 
 #include <fcntl.h>
+#include <limits>
 #include <unistd.h>
 
 #include "junkfixture.h"
@@ -70,6 +71,8 @@ private slots:
     void spaceTicksTheCurrentTreeRow();
     void trashOnlyScan();
     void sizesAbove4GiBDoNotWrap();
+    void staleVersionResultsAreDropped();
+    void refusedTrashShowsItsReason();
     void stoppedScanResultsAreDropped();
     void secondScanDropsTheFirstScansResults();
     void stoppedCleanShowsAndRecordsWhatItFreed();
@@ -98,10 +101,11 @@ private:
     // The junk folders only: the settings file grows when a clean is recorded.
     quint64 bytesNow() const
     {
-        return bytesOnDisk(m_home + "/.cache") + bytesOnDisk(m_home + "/.local") + bytesOnDisk(m_system);
+        return allocatedOnDisk(m_home + "/.cache") + allocatedOnDisk(m_home + "/.local") + allocatedOnDisk(m_system);
     }
     QString selectedSizeText(int category) const { return tree()->topLevelItem(category)->text(1); }
     QString toolTipShownFor(QTreeWidgetItem *item);
+    JunkEntryList fakeEntries(OptionType type, const QList<quint64> &sizes) const;
 
     CleanPage *m_page = nullptr;
     QString m_home;
@@ -226,13 +230,19 @@ void TestCleanPage::fullScanAndCleanOfEveryCategory()
 
     QCOMPARE(tree()->topLevelItemCount(), 4);
     const QStringList labels{"应用缓存", "日志文件", "浏览器缓存", "回收站"};
-    const QList<quint64> sizes{1000 + 2000, 400 + 500, 300, 600 + 60};
+    const QList<quint64> sizes{allocated(m_system + "/apt/pkg_1.0.deb")
+                                   + allocated(m_home + "/.cache/thumbnails/a.png"),
+                               allocated(m_system + "/crash/app.crash") + allocated(m_system + "/log/syslog"),
+                               allocated(m_home + "/.cache/uosbrowser/Cache/data"),
+                               allocated(m_home + "/.local/share/Trash/files/old.txt")
+                                   + allocated(m_home + "/.local/share/Trash/info/old.txt.trashinfo")};
+    const quint64 removed = sizes[0] + sizes[1] + sizes[2] + sizes[3];
     for (int i = 0; i < 4; ++i) {
         QCOMPARE(tree()->topLevelItem(i)->text(0), labels[i]);
         QCOMPARE(tree()->topLevelItem(i)->text(1), SizeFormat::formatSize(sizes[i]));
     }
     QCOMPARE(tree()->topLevelItem(0)->childCount(), 2); // the package and thumbnails, not the browser
-    const QString total = SizeFormat::formatSize(1000 + 2000 + 400 + 500 + 300 + 660);
+    const QString total = SizeFormat::formatSize(removed);
     QCOMPARE(find<QLabel>("Title")->text(), QStringLiteral("扫描出%1垃圾").arg(total));
     QCOMPARE(find<QLabel>("SubTitle")->text(), QStringLiteral("己选择%1垃圾").arg(total));
     QCOMPARE(mainButton()->text(), QStringLiteral("开始清理"));
@@ -244,7 +254,6 @@ void TestCleanPage::fullScanAndCleanOfEveryCategory()
     QTRY_COMPARE_WITH_TIMEOUT(m_page->state(), int(CleanPage::Cleaned), jobTimeoutMs);
 
     // What was removed, the trash included, is what is shown and recorded.
-    const quint64 removed = 1000 + 2000 + 400 + 500 + 300 + 660;
     QCOMPARE(before - bytesNow(), removed);
     QCOMPARE(find<QLabel>("Title")->text(), QStringLiteral("成功清理了%1垃圾").arg(SizeFormat::formatSize(removed)));
     QCOMPARE(find<QLabel>("SubTitle")->text(), QStringLiteral("请保持清理的好习惯"));
@@ -268,7 +277,9 @@ void TestCleanPage::fullScanAndCleanOfEveryCategory()
 void TestCleanPage::treeArithmeticThroughClicks()
 {
     writeFile(m_home + "/.cache/a/data", QByteArray(100, 'a'));
-    writeFile(m_home + "/.cache/b/data", QByteArray(200, 'b'));
+    writeFile(m_home + "/.cache/b/data", QByteArray(5000, 'b'));
+    const quint64 sizeA = allocated(m_home + "/.cache/a/data");
+    const quint64 sizeB = allocated(m_home + "/.cache/b/data");
     chooseCategories(true, false, false, false);
     scan();
     QTest::mouseClick(find<QPushButton>("c_arrow"), Qt::LeftButton);
@@ -287,13 +298,14 @@ void TestCleanPage::treeArithmeticThroughClicks()
     clickCheckBox(b);
     QCOMPARE(b->checkState(0), Qt::Checked);
     QCOMPARE(cache->checkState(0), Qt::PartiallyChecked);
-    QCOMPARE(selectedSizeText(0), QStringLiteral("200 Byte"));
-    QCOMPARE(find<QLabel>("SubTitle")->text(), QStringLiteral("己选择200 Byte垃圾"));
-    QCOMPARE(find<QLabel>("optionTitle")->text(), QStringLiteral("<font style=color:#FF6967;>200 Byte</font>"));
+    QCOMPARE(selectedSizeText(0), SizeFormat::formatSize(sizeB));
+    QCOMPARE(find<QLabel>("SubTitle")->text(), QStringLiteral("己选择%1垃圾").arg(SizeFormat::formatSize(sizeB)));
+    QCOMPARE(find<QLabel>("optionTitle")->text(),
+             QStringLiteral("<font style=color:#FF6967;>%1</font>").arg(SizeFormat::formatSize(sizeB)));
 
     clickCheckBox(a);
     QCOMPARE(cache->checkState(0), Qt::Checked);
-    QCOMPARE(selectedSizeText(0), QStringLiteral("300 Byte"));
+    QCOMPARE(selectedSizeText(0), SizeFormat::formatSize(sizeA + sizeB));
 
     // Only the ticked folder goes.
     clickCheckBox(a);
@@ -301,14 +313,17 @@ void TestCleanPage::treeArithmeticThroughClicks()
     QTRY_COMPARE_WITH_TIMEOUT(m_page->state(), int(CleanPage::Cleaned), jobTimeoutMs);
     QVERIFY(QFileInfo::exists(m_home + "/.cache/a/data"));
     QVERIFY(!QFileInfo::exists(m_home + "/.cache/b"));
-    QCOMPARE(storedSize("LastCleanSize"), quint64(200));
+    QCOMPARE(storedSize("LastCleanSize"), sizeB);
 }
 
 void TestCleanPage::overviewBoxesFollowTheTree()
 {
     writeFile(m_home + "/.cache/a", QByteArray(100, 'a'));
-    writeFile(m_home + "/.cache/b", QByteArray(200, 'b'));
-    writeFile(m_system + "/log/syslog", QByteArray(50, 'l'));
+    writeFile(m_home + "/.cache/b", QByteArray(5000, 'b'));
+    writeFile(m_system + "/log/syslog", QByteArray(9000, 'l'));
+    const quint64 sizeA = allocated(m_home + "/.cache/a");
+    const quint64 sizeB = allocated(m_home + "/.cache/b");
+    const quint64 sizeLog = allocated(m_system + "/log/syslog");
     chooseCategories(true, true, false, false);
     scan();
     auto *cacheBox = find<QCheckBox>("cb_cache");
@@ -321,33 +336,43 @@ void TestCleanPage::overviewBoxesFollowTheTree()
     QCOMPARE(cache->child(0)->checkState(0), Qt::Unchecked);
     QCOMPARE(cache->child(1)->checkState(0), Qt::Unchecked);
     QCOMPARE(find<QLabel>("c_desc")->text(), QStringLiteral("0 Byte"));
-    QCOMPARE(find<QLabel>("SubTitle")->text(), QStringLiteral("己选择50 Byte垃圾"));
+    QCOMPARE(find<QLabel>("SubTitle")->text(), QStringLiteral("己选择%1垃圾").arg(SizeFormat::formatSize(sizeLog)));
 
     QTest::mouseClick(cacheBox, Qt::LeftButton, {}, QPoint(10, cacheBox->height() / 2));
     QCOMPARE(cache->checkState(0), Qt::Checked);
-    QCOMPARE(find<QLabel>("SubTitle")->text(), QStringLiteral("己选择350 Byte垃圾"));
+    QCOMPARE(find<QLabel>("SubTitle")->text(),
+             QStringLiteral("己选择%1垃圾").arg(SizeFormat::formatSize(sizeA + sizeB + sizeLog)));
 
     // A row unticked in the tree shows as a partial tick on the overview.
     QTest::mouseClick(find<QPushButton>("c_arrow"), Qt::LeftButton);
     QTreeWidgetItem *b = cache->child(0)->text(0) == QLatin1String("b") ? cache->child(0) : cache->child(1);
     clickCheckBox(b);
     QCOMPARE(cacheBox->checkState(), Qt::PartiallyChecked);
-    QCOMPARE(find<QLabel>("c_desc")->text(), QStringLiteral("100 Byte"));
+    QCOMPARE(find<QLabel>("c_desc")->text(), SizeFormat::formatSize(sizeA));
     QTest::mouseClick(find<QPushButton>("back"), Qt::LeftButton);
 
     QTest::mouseClick(logBox, Qt::LeftButton, {}, QPoint(10, logBox->height() / 2));
     QCOMPARE(tree()->topLevelItem(1)->checkState(0), Qt::Unchecked);
-    QCOMPARE(find<QLabel>("SubTitle")->text(), QStringLiteral("己选择100 Byte垃圾"));
+    QCOMPARE(find<QLabel>("SubTitle")->text(), QStringLiteral("己选择%1垃圾").arg(SizeFormat::formatSize(sizeA)));
 
     QTest::mouseClick(mainButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(m_page->state(), int(CleanPage::Cleaned), jobTimeoutMs);
     QVERIFY(!QFileInfo::exists(m_home + "/.cache/a"));
     QVERIFY(QFileInfo::exists(m_home + "/.cache/b"));
     QVERIFY(QFileInfo::exists(m_system + "/log/syslog"));
-    QCOMPARE(storedSize("LastCleanSize"), quint64(100));
+    QCOMPARE(storedSize("LastCleanSize"), sizeA);
     // Unticked categories are not reported as cleaned.
     QCOMPARE(find<QLabel>("l_desc")->text(), QStringLiteral("0 Byte"));
     QVERIFY(find<QCheckBox>("b_cb")->isEnabled());
+
+    // The boxes are the user's choice again: what the tree unticked does
+    // not change which categories the next scan lists.
+    QCOMPARE(cacheBox->checkState(), Qt::Checked);
+    QCOMPARE(logBox->checkState(), Qt::Checked);
+    QCOMPARE(find<QCheckBox>("b_cb")->checkState(), Qt::Unchecked);
+    scan();
+    QCOMPARE(tree()->topLevelItemCount(), 2);
+    QCOMPARE(tree()->topLevelItem(1)->text(0), QStringLiteral("日志文件"));
 }
 
 void TestCleanPage::unremovableEntriesStandApart()
@@ -368,12 +393,15 @@ void TestCleanPage::unremovableEntriesStandApart()
     QCOMPARE(mounted->checkState(0), Qt::Unchecked);
     QCOMPARE(mounted->text(1), QStringLiteral("其他文件系统挂载于此"));
     QCOMPARE(cache->checkState(0), Qt::Checked);
-    QCOMPARE(find<QLabel>("Title")->text(), QStringLiteral("扫描出100 Byte垃圾"));
+    const quint64 sizeA = allocated(m_home + "/.cache/a");
+    QCOMPARE(find<QLabel>("Title")->text(), QStringLiteral("扫描出%1垃圾").arg(SizeFormat::formatSize(sizeA)));
 
     QTest::mouseClick(mainButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(m_page->state(), int(CleanPage::Cleaned), jobTimeoutMs);
     QCOMPARE(readAll(m_home + "/.cache/mounted/other"), QByteArray(1000, 'o'));
-    QCOMPARE(storedSize("LastCleanSize"), quint64(100));
+    QCOMPARE(storedSize("LastCleanSize"), sizeA);
+    // Part of the category stays: not "清理完成".
+    QCOMPARE(find<QLabel>("c_desc")->text(), QStringLiteral("%1（部分保留）").arg(SizeFormat::formatSize(sizeA)));
     run("umount", {"-l", m_home + "/.cache/mounted"});
 }
 
@@ -386,6 +414,7 @@ void TestCleanPage::namesShowAsTheyAre()
     QCOMPARE(write(fd, "12345", 5), ssize_t(5));
     close(fd);
     writeFile(m_home + "/.cache/<b>bold&amp;", QByteArray(7, 'h'));
+    const quint64 expected = allocatedOnDisk(m_home + "/.cache");
     chooseCategories(true, false, false, false);
     scan();
     QStringList shown;
@@ -396,7 +425,7 @@ void TestCleanPage::namesShowAsTheyAre()
     QTest::mouseClick(mainButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(m_page->state(), int(CleanPage::Cleaned), jobTimeoutMs);
     QVERIFY(QDir(m_home + "/.cache").isEmpty(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot));
-    QCOMPARE(storedSize("LastCleanSize"), quint64(12));
+    QCOMPARE(storedSize("LastCleanSize"), expected);
 }
 
 // Hovers over the row's name and reads the tool tip as the user sees it.
@@ -441,7 +470,9 @@ void TestCleanPage::rowsShowTheirFullPathAsToolTip()
 void TestCleanPage::spaceTicksTheCurrentTreeRow()
 {
     writeFile(m_home + "/.cache/a/data", QByteArray(100, 'a'));
-    writeFile(m_home + "/.cache/b/data", QByteArray(200, 'b'));
+    writeFile(m_home + "/.cache/b/data", QByteArray(5000, 'b'));
+    const quint64 sizeA = allocated(m_home + "/.cache/a/data");
+    const quint64 sizeB = allocated(m_home + "/.cache/b/data");
     chooseCategories(true, false, false, false);
     scan();
     QTest::mouseClick(find<QPushButton>("c_arrow"), Qt::LeftButton);
@@ -459,14 +490,13 @@ void TestCleanPage::spaceTicksTheCurrentTreeRow()
     QTest::keyClick(tree(), Qt::Key_Space);
     QCOMPARE(first->checkState(0), Qt::Unchecked);
     QCOMPARE(cache->checkState(0), Qt::PartiallyChecked);
-    const QString left = first->text(0) == QLatin1String("a") ? QStringLiteral("200 Byte") : QStringLiteral("100 Byte");
-    QCOMPARE(selectedSizeText(0), left);
+    QCOMPARE(selectedSizeText(0), SizeFormat::formatSize(first->text(0) == QLatin1String("a") ? sizeB : sizeA));
 
     QTest::keyClick(tree(), Qt::Key_Up);
     QTest::keyClick(tree(), Qt::Key_Space);
     QCOMPARE(cache->checkState(0), Qt::Checked);
     QCOMPARE(first->checkState(0), Qt::Checked);
-    QCOMPARE(selectedSizeText(0), QStringLiteral("300 Byte"));
+    QCOMPARE(selectedSizeText(0), SizeFormat::formatSize(sizeA + sizeB));
 }
 
 void TestCleanPage::trashOnlyScan()
@@ -479,24 +509,89 @@ void TestCleanPage::trashOnlyScan()
     QCOMPARE(trash->text(0), QStringLiteral("回收站"));
     QCOMPARE(trash->childCount(), 1);
     QCOMPARE(trash->child(0)->text(0), QStringLiteral("回收站"));
-    QCOMPARE(trash->child(0)->text(1), QStringLiteral("700 Byte"));
-    QCOMPARE(find<QLabel>("Title")->text(), QStringLiteral("扫描出700 Byte垃圾"));
-    QCOMPARE(find<QLabel>("SubTitle")->text(), QStringLiteral("己选择700 Byte垃圾"));
+    const QString size = SizeFormat::formatSize(allocated(m_home + "/.local/share/Trash/files/x"));
+    QCOMPARE(trash->child(0)->text(1), size);
+    QCOMPARE(find<QLabel>("Title")->text(), QStringLiteral("扫描出%1垃圾").arg(size));
+    QCOMPARE(find<QLabel>("SubTitle")->text(), QStringLiteral("己选择%1垃圾").arg(size));
+}
+
+// A scan result as the scan job sends it, for sizes no fixture can take on
+// disk. The first scan of a new page has version 1.
+JunkEntryList TestCleanPage::fakeEntries(OptionType type, const QList<quint64> &sizes) const
+{
+    JunkEntryList entries;
+    for (int i = 0; i < sizes.size(); ++i) {
+        JunkEntry entry;
+        entry.category = type;
+        entry.name = "fake-" + QByteArray::number(i);
+        entry.nativePath = "/nonexistent/" + entry.name;
+        entry.size = sizes.at(i);
+        entries.append(entry);
+    }
+    return entries;
 }
 
 void TestCleanPage::sizesAbove4GiBDoNotWrap()
 {
-    for (const char *name : {"/.cache/big1.img", "/.cache/big2.img"}) {
-        QDir().mkpath(m_home + "/.cache");
-        QFile file(m_home + name);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(qint64(3) << 30)); // sparse
-    }
-    chooseCategories(true, false, false, false);
-    scan();
+    const quint64 most = std::numeric_limits<quint64>::max();
+    chooseCategories(false, false, false, false);
+    QTest::mouseClick(mainButton(), Qt::LeftButton);
+    QCOMPARE(m_page->state(), int(CleanPage::Scanning));
+    emit m_page->optionScanResult(1, OptionLog, fakeEntries(OptionLog, {quint64(3) << 30, quint64(3) << 30}));
+    emit m_page->optionScanResult(1, OptionBrowser, fakeEntries(OptionBrowser, {most - 5, quint64(1) << 40, 10}));
+    QTRY_COMPARE_WITH_TIMEOUT(m_page->state(), int(CleanPage::Scanned), jobTimeoutMs);
+
+    QCOMPARE(tree()->topLevelItemCount(), 2);
     QCOMPARE(selectedSizeText(0), QStringLiteral("6.0 GB"));
-    QCOMPARE(find<QLabel>("Title")->text(), QStringLiteral("扫描出6.0 GB垃圾"));
     QCOMPARE(tree()->topLevelItem(0)->data(0, CleanPage::SizeRole).toULongLong(), quint64(6) << 30);
+    // Past 2^64 the sums stay at the largest count.
+    QCOMPARE(tree()->topLevelItem(1)->data(0, CleanPage::SizeRole).toULongLong(), most);
+    QCOMPARE(find<QLabel>("Title")->text(), QStringLiteral("扫描出%1垃圾").arg(SizeFormat::formatSize(most)));
+    QTest::mouseClick(find<QPushButton>("b_arrow"), Qt::LeftButton);
+    QTreeWidgetItem *browser = tree()->topLevelItem(1);
+    clickCheckBox(browser->child(2));
+    QCOMPARE(browser->data(0, CleanPage::SelectedSizeRole).toULongLong(), most);
+    clickCheckBox(browser->child(0));
+    QCOMPARE(browser->data(0, CleanPage::SelectedSizeRole).toULongLong(), quint64(1) << 40);
+}
+
+// Results of another scan than the current one are dropped: a stale
+// category and a stale end marker change nothing.
+void TestCleanPage::staleVersionResultsAreDropped()
+{
+    chooseCategories(false, false, false, false);
+    QTest::mouseClick(mainButton(), Qt::LeftButton);
+    QCOMPARE(m_page->state(), int(CleanPage::Scanning));
+    for (int stale : {0, 2, -1}) {
+        emit m_page->optionScanResult(stale, OptionLog, fakeEntries(OptionLog, {100}));
+        emit m_page->optionScanResult(stale, OptionEnd, JunkEntryList());
+    }
+    QTest::qWait(100);
+    QCOMPARE(m_page->state(), int(CleanPage::Scanning));
+    QTRY_COMPARE_WITH_TIMEOUT(m_page->state(), int(CleanPage::Scanned), jobTimeoutMs);
+    QCOMPARE(tree()->topLevelItemCount(), 0);
+    QCOMPARE(find<QLabel>("Title")->text(), QStringLiteral("扫描出0 Byte垃圾"));
+}
+
+// A category of which nothing could be removed says why, not "清理完成".
+void TestCleanPage::refusedTrashShowsItsReason()
+{
+    writeFile(m_home + "/Documents/files/letter.txt", "the user's letter");
+    QVERIFY(QDir().mkpath(m_home + "/.local/share"));
+    // The trash a link to the home folder: its "files" would be ~/files.
+    QVERIFY(QFile::link(m_home, m_home + "/.local/share/Trash"));
+    writeFile(m_home + "/files/old.txt", "kept");
+    chooseCategories(false, false, false, true);
+    scan();
+    QTreeWidgetItem *trash = tree()->topLevelItem(0);
+    QCOMPARE(trash->childCount(), 1);
+    QCOMPARE(trash->child(0)->text(1), QStringLiteral("所在位置不安全"));
+    QVERIFY(!(trash->child(0)->flags() & Qt::ItemIsEnabled));
+    QTest::mouseClick(mainButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_page->state(), int(CleanPage::Cleaned), jobTimeoutMs);
+    QCOMPARE(find<QLabel>("rb_desc")->text(), QStringLiteral("所在位置不安全"));
+    QCOMPARE(readAll(m_home + "/files/old.txt"), QByteArray("kept"));
+    QCOMPARE(readAll(m_home + "/Documents/files/letter.txt"), QByteArray("the user's letter"));
 }
 
 void TestCleanPage::stoppedScanResultsAreDropped()
@@ -547,8 +642,7 @@ void TestCleanPage::stoppedCleanShowsAndRecordsWhatItFreed()
     for (int i = 0; i < 20; ++i)
         left += QFileInfo::exists(m_home + QStringLiteral("/.cache/d%1").arg(i)) ? 1 : 0;
     QCOMPARE(cache->childCount(), left);
-    QCOMPARE(find<QLabel>("Title")->text(),
-             QStringLiteral("扫描出%1垃圾").arg(SizeFormat::formatSize(quint64(left) * 10000)));
+    QCOMPARE(find<QLabel>("Title")->text(), QStringLiteral("扫描出%1垃圾").arg(SizeFormat::formatSize(bytesNow())));
     qInfo() << 20 - left << "of 20 folders were removed before the clean stopped";
 }
 
@@ -571,7 +665,7 @@ void TestCleanPage::lateReportOfAStoppedCleanCountsOnlyForItself()
     QTRY_COMPARE_WITH_TIMEOUT(m_page->state(), int(CleanPage::Cleaned), jobTimeoutMs);
 
     const quint64 gone = before - bytesNow();
-    QCOMPARE(gone, quint64(20 * 10000));
+    QCOMPARE(gone, before);
     const quint64 last = storedSize("LastCleanSize");
     QCOMPARE(storedSize("TotalCleanSize") - totalBefore, gone);
     QCOMPARE(find<QLabel>("Title")->text(), QStringLiteral("成功清理了%1垃圾").arg(SizeFormat::formatSize(last)));
@@ -582,6 +676,7 @@ void TestCleanPage::cleanFromTheFilterPage()
 {
     writeFile(m_home + "/.cache/a", QByteArray(100, 'a'));
     writeFile(m_home + "/.cache/b/c", QByteArray(200, 'b'));
+    const quint64 before = bytesNow();
     chooseCategories(true, false, false, false);
     scan();
     QTest::mouseClick(find<QPushButton>("c_arrow"), Qt::LeftButton);
@@ -593,7 +688,7 @@ void TestCleanPage::cleanFromTheFilterPage()
     QVERIFY(find<QWidget>("loadingWidget")->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(m_page->state(), int(CleanPage::Cleaned), jobTimeoutMs);
     QCOMPARE(stack->currentIndex(), 0);
-    QCOMPARE(find<QLabel>("Title")->text(), QStringLiteral("成功清理了300 Byte垃圾"));
+    QCOMPARE(find<QLabel>("Title")->text(), QStringLiteral("成功清理了%1垃圾").arg(SizeFormat::formatSize(before)));
     QCOMPARE(tree()->topLevelItem(0)->childCount(), 0);
 }
 
@@ -615,6 +710,7 @@ void TestCleanPage::leftEntriesAreReported()
     QCOMPARE(find<QLabel>("Title")->text(), QStringLiteral("成功清理了0 Byte垃圾"));
     QVERIFY(find<QLabel>("lblCleanReport")->isVisible());
     QCOMPARE(find<QLabel>("lblCleanReport")->text(), QStringLiteral("2项未能清理：所在位置在扫描后已改变"));
+    QCOMPARE(find<QLabel>("c_desc")->text(), QStringLiteral("所在位置在扫描后已改变"));
     QCOMPARE(readAll(elsewhere + "/a"), QByteArray("precious a"));
     QCOMPARE(readAll(elsewhere + "/b"), QByteArray("precious b"));
     QCOMPARE(storedSize("LastCleanSize"), quint64(0));
@@ -667,6 +763,7 @@ void TestCleanPage::destroyingThePageDuringJobsIsSafe()
     for (int i = 0; i < 20; ++i)
         for (int j = 0; j < 200; ++j)
             writeFile(m_home + QStringLiteral("/.cache/d%1/f%2").arg(i).arg(j), "x");
+    const quint64 perFolder = allocatedOnDisk(m_home + "/.cache/d0");
     createPage();
     chooseCategories(true, false, false, false);
     scan();
@@ -683,7 +780,7 @@ void TestCleanPage::destroyingThePageDuringJobsIsSafe()
     }
     qInfo() << gone << "of 20 selected folders were removed before the page went away";
     // What it removed is recorded all the same.
-    QCOMPARE(storedSize("LastCleanSize"), quint64(gone) * 200);
+    QCOMPARE(storedSize("LastCleanSize"), quint64(gone) * perFolder);
 }
 
 int main(int argc, char **argv)

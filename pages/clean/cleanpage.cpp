@@ -228,14 +228,22 @@ void CleanPage::setState(State state)
             row.arrow->hide();
         if (face->resultsHidden)
             row.description->hide();
-        if (face->doneShown && row.checkBox->isChecked()) {
-            row.description->setText(QStringLiteral("<font style=color:#27D086;>%1</font>").arg(tr("清理完成")));
-            row.description->show();
-        }
         if (face->boxesFree) {
             row.checkBox->setTristate(false);
             row.checkBox->setEnabled(true);
         }
+    }
+    if (face->doneShown) {
+        for (auto outcome = m_outcomes.cbegin(); outcome != m_outcomes.cend(); ++outcome) {
+            m_options.at(outcome.key()).description->setText(outcome.value());
+            m_options.at(outcome.key()).description->show();
+        }
+    }
+    // While scanned, the boxes mirror the tree; afterwards they choose
+    // what the next scan lists again, as the user left them.
+    if (face->boxesFree && oldState != Initial) {
+        for (int type = OptionCache; type <= OptionRecycleBin; ++type)
+            m_options.at(type).checkBox->setChecked(m_chosen[size_t(type)]);
     }
     // The page's first face ticks the categories a scan lists by default.
     if (state == Ready && oldState == Initial) {
@@ -341,6 +349,7 @@ void CleanPage::startScan()
     std::array<bool, 4> chosen;
     for (int i = 0; i < 4; ++i)
         chosen[i] = m_options.at(i).checkBox->isChecked();
+    m_chosen = chosen;
     auto stop = std::make_shared<std::atomic_bool>(false);
     trackJob(QtConcurrent::run([this, version, chosen, stop] {
                  for (OptionType type : {OptionCache, OptionLog, OptionBrowser, OptionRecycleBin}) {
@@ -375,8 +384,10 @@ void CleanPage::startClean()
     QTreeWidget *tree = m_ui->resultTreeWidget;
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
         const QTreeWidgetItem *category = tree->topLevelItem(i);
-        if (category->data(0, TypeRole).toInt() == OptionRecycleBin) {
+        const int type = category->data(0, TypeRole).toInt();
+        if (type == OptionRecycleBin) {
             if (category->checkState(0) == Qt::Checked) {
+                run->categories.insert(type);
                 for (int id : qAsConst(m_trashEntries))
                     take(id);
             }
@@ -384,6 +395,7 @@ void CleanPage::startClean()
         }
         if (category->checkState(0) == Qt::Unchecked)
             continue;
+        run->categories.insert(type);
         for (int j = 0; j < category->childCount(); ++j) {
             const QTreeWidgetItem *file = category->child(j);
             if (isCheckable(file) && file->checkState(0) == Qt::Checked)
@@ -494,7 +506,7 @@ bool CleanPage::fillSlice(PendingResult &result)
         m_rows.resize(m_entries.size());
         quint64 total = 0;
         for (const JunkEntry &entry : qAsConst(result.entries))
-            total += entry.removable ? entry.size : 0;
+            total = addBytes(total, entry.removable ? entry.size : 0);
         result.category = newCategoryRow(type, total);
         m_ui->resultTreeWidget->addTopLevelItem(result.category);
         m_options.at(type).setResult(SizeFormat::formatSize(total), true);
@@ -503,11 +515,16 @@ bool CleanPage::fillSlice(PendingResult &result)
             QTreeWidgetItem *copy = result.category->clone();
             QStringList paths;
             for (int i = 0; i < result.entries.size(); ++i) {
+                const JunkEntry &entry = result.entries.at(i);
                 m_trashEntries.append(result.firstEntry + i);
-                paths.append(result.entries.at(i).path());
-                if (result.entries.at(i).obstacle != JunkObstacle::None) {
+                paths.append(entry.path());
+                if (entry.wholeRoot) {
+                    // The trash folder is refused: nothing of it can go.
+                    markLeft(copy, JunkEntry::obstacleText(entry.obstacle));
+                    copy->setToolTip(1, obstacleTip(entry));
+                } else if (entry.obstacle != JunkObstacle::None) {
                     copy->setText(1, tr("%1（部分保留）").arg(SizeFormat::formatSize(total)));
-                    copy->setToolTip(1, obstacleTip(result.entries.at(i)));
+                    copy->setToolTip(1, obstacleTip(entry));
                 }
             }
             copy->setToolTip(0, PlainToolTip::text(paths.join(QLatin1Char('\n'))));
@@ -551,7 +568,7 @@ void CleanPage::updateCategoryFromChildren(QTreeWidgetItem *category)
             continue;
         ++checkable;
         if (child->checkState(0) == Qt::Checked) {
-            selected += sizeOf(child, SizeRole);
+            selected = addBytes(selected, sizeOf(child, SizeRole));
             ++checked;
         }
     }
@@ -572,7 +589,7 @@ void CleanPage::on_resultTreeWidget_itemClicked(QTreeWidgetItem *item, int colum
         setCategoryChecked(item, item->checkState(0));
         quint64 childrenSize = 0;
         for (int i = 0; i < item->childCount(); ++i)
-            childrenSize += sizeOf(item->child(i), SizeRole);
+            childrenSize = addBytes(childrenSize, sizeOf(item->child(i), SizeRole));
         const quint64 own = sizeOf(item, SizeRole);
         const quint64 selected = item->checkState(0) == Qt::Checked ? own : own - qMin(own, childrenSize);
         item->setData(0, SelectedSizeRole, selected);
@@ -634,13 +651,13 @@ void CleanPage::refreshSummary()
         QTreeWidgetItem *category = tree->topLevelItem(i);
         const int type = category->data(0, TypeRole).toInt();
         category->setText(1, SizeFormat::formatSize(sizeOf(category, SelectedSizeRole)));
-        scannedTotal += sizeOf(category, SizeRole);
+        scannedTotal = addBytes(scannedTotal, sizeOf(category, SizeRole));
         quint64 shown = 0;
         if (type == OptionRecycleBin)
             shown = category->checkState(0) == Qt::Checked ? sizeOf(category, SizeRole) : 0;
         else
             shown = category->checkState(0) != Qt::Unchecked ? sizeOf(category, SelectedSizeRole) : 0;
-        selectedTotal += shown;
+        selectedTotal = addBytes(selectedTotal, shown);
         if (type >= OptionCache && type <= OptionRecycleBin)
             m_options.at(type).setResult(SizeFormat::formatSize(shown), true);
     }
@@ -698,7 +715,7 @@ void CleanPage::applyCleanResults(const CleanRun &run)
         if (category->data(0, TypeRole).toInt() == OptionRecycleBin) {
             quint64 total = 0;
             for (int id : qAsConst(m_trashEntries))
-                total += m_entries.at(id).removable ? m_entries.at(id).size : 0;
+                total = addBytes(total, m_entries.at(id).removable ? m_entries.at(id).size : 0);
             category->setData(0, SizeRole, total);
             category->setData(0, SelectedSizeRole, total);
             for (int i = 0; i < category->childCount(); ++i) {
@@ -716,7 +733,7 @@ void CleanPage::applyCleanResults(const CleanRun &run)
             if (removedRows.contains(row)) {
                 delete row;
             } else {
-                total += sizeOf(row, SizeRole);
+                total = addBytes(total, sizeOf(row, SizeRole));
                 kept.append(row);
             }
         }
@@ -724,6 +741,44 @@ void CleanPage::applyCleanResults(const CleanRun &run)
         category->setData(0, SizeRole, total);
         updateCategoryFromChildren(category);
     }
+}
+
+// What each category the clean was given came to: "清理完成" when nothing
+// of it is left, the reason when nothing of it could go, else what it
+// freed and that part stays. Rows the user unticked are no part of it.
+QMap<int, QString> CleanPage::categoryOutcomes(const CleanRun &run) const
+{
+    QMap<int, QString> outcomes;
+    if (run.scanGeneration != m_scanGeneration)
+        return outcomes;
+    QMap<int, quint64> freed;
+    QMap<int, int> removed;
+    for (int i = 0; i < run.report.results.size(); ++i) {
+        const JunkCleanResult &result = run.report.results.at(i);
+        const int type = m_entries.at(run.entryIds.at(i)).category;
+        freed[type] = addBytes(freed.value(type), result.bytesRemoved);
+        if (result.reached && result.gone)
+            ++removed[type];
+    }
+    QMap<int, QStringList> reasons;
+    for (const JunkEntry &entry : m_entries) {
+        if (entry.removable || !run.categories.contains(entry.category))
+            continue;
+        const QString reason = JunkEntry::obstacleText(entry.obstacle == JunkObstacle::None ? JunkObstacle::Failed
+                                                                                            : entry.obstacle);
+        if (!reasons[entry.category].contains(reason))
+            reasons[entry.category].append(reason);
+    }
+    for (int type : run.categories) {
+        const QStringList left = reasons.value(type);
+        if (left.isEmpty())
+            outcomes.insert(type, QStringLiteral("<font style=color:#27D086;>%1</font>").arg(tr("清理完成")));
+        else if (removed.value(type) == 0 && left.size() == 1)
+            outcomes.insert(type, left.first());
+        else
+            outcomes.insert(type, tr("%1（部分保留）").arg(SizeFormat::formatSize(freed.value(type))));
+    }
+    return outcomes;
 }
 
 void CleanPage::showCleanReport(const JunkCleanReport &report, bool stopped)
@@ -761,6 +816,7 @@ void CleanPage::onCleanFinished(int dataVersion, JunkCleanReport report)
 
     const bool latest = dataVersion == m_dataVersion;
     if (latest && m_state == Cleaning) {
+        m_outcomes = categoryOutcomes(*run);
         setState(Cleaned);
         setHeader(tr("成功清理了%1垃圾").arg(SizeFormat::formatSize(report.bytesRemoved)), tr("请保持清理的好习惯"),
                   QStringLiteral("clean-2"));

@@ -7,10 +7,13 @@
 
 #include <QFuture>
 #include <QList>
+#include <QMap>
+#include <QSet>
 #include <QTimer>
 #include <QVector>
 #include <QWidget>
 
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -84,6 +87,8 @@ private:
         int version = 0;
         int scanGeneration = 0;
         QVector<int> entryIds;
+        // The categories ticked, wholly or in part, when it started.
+        QSet<int> categories;
         JunkCleanReport report;
         QFuture<void> future;
         std::shared_ptr<std::atomic_bool> stop;
@@ -106,6 +111,7 @@ private:
     void syncOptionBoxes();
     void applyCleanResults(const CleanRun &run);
     void showCleanReport(const JunkCleanReport &report, bool stopped);
+    QMap<int, QString> categoryOutcomes(const CleanRun &run) const;
     void trackJob(const QFuture<void> &future, const std::shared_ptr<std::atomic_bool> &stop);
 
     std::unique_ptr<Ui::CleanPage> m_ui;
@@ -120,6 +126,10 @@ private:
     QVector<QTreeWidgetItem *> m_rows;
     QVector<int> m_trashEntries;
     QList<PendingResult> m_pending;
+    // The categories the user chose for the last scan.
+    std::array<bool, 4> m_chosen{};
+    // What the last clean shows on each category's option row.
+    QMap<int, QString> m_outcomes;
     QTimer m_fillTimer;
     std::shared_ptr<std::atomic_bool> m_currentStop;
     QList<Job> m_jobs;
