@@ -8,9 +8,11 @@
 #   tidvarn-sandbox-app    an application: a desktop entry, an icon, 64 KiB
 #   tidvarn-sandbox-addon  depends on tidvarn-sandbox-app
 # then a private system bus, polkitd and packagekitd (--backend, default apt)
-# are started and COMMAND runs with DBUS_SYSTEM_BUS_ADDRESS set and
-# TIDVARN_PK_SANDBOX=1. The bus socket is reachable by every user, so a
-# COMMAND may run a program as an ordinary user (setpriv) that polkit refuses.
+# are started and COMMAND runs with DBUS_SYSTEM_BUS_ADDRESS set,
+# TIDVARN_PK_SANDBOX=1, TIDVARN_PK_BACKEND the backend's name and
+# TIDVARN_PK_DEBS the two package files (to install them again). The bus
+# socket is reachable by every user, so a COMMAND may run a program as an
+# ordinary user (setpriv) that polkit refuses.
 # Afterwards the machine's /var/lib/dpkg/status must be unchanged, or the
 # script fails.
 # Without root or mount namespaces, COMMAND runs as it is, without
@@ -121,7 +123,8 @@ EOF
         }
     done
 
-    export TIDVARN_PK_SANDBOX=1 TIDVARN_PK_BACKEND=$backend
+    # The packages themselves, for a test that installs them again.
+    export TIDVARN_PK_SANDBOX=1 TIDVARN_PK_BACKEND=$backend TIDVARN_PK_DEBS="$pkg/app.deb $pkg/addon.deb"
     status=0
     "$@" || status=$?
     exit $status
