@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/commandline.h"
 
+#include "app/appscommand.h"
 #include "app/cleanstatistics.h"
 #include "app/identity.h"
 #include "app/translation.h"
@@ -198,7 +199,7 @@ bool CommandLine::isCommand(int argc, char **argv)
 {
     if (argc < 2)
         return false;
-    for (const char *first : {"clean", "--help", "--version"}) {
+    for (const char *first : {"clean", "apps", "--help", "--version"}) {
         if (std::strcmp(argv[1], first) == 0)
             return true;
     }
@@ -228,6 +229,9 @@ CommandLine::CommandLine(QTextStream &out, QTextStream &err)
 
 int CommandLine::run(const QStringList &arguments)
 {
+    // apps has options of its own.
+    if (arguments.value(1) == QLatin1String("apps"))
+        return AppsCommand(m_out, m_err, PackageBackend::chooseForApplications()).run(arguments);
     QCommandLineParser parser;
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
@@ -250,6 +254,8 @@ int CommandLine::run(const QStringList &arguments)
                     "      --json 输出一个 JSON 文档\n"
                     "  tidvarn clean --run [类别…]\n"
                     "      清理这些类别，输出删除的大小和未能删除的每一项及原因\n"
+                    "  tidvarn apps --list | --remove [--simulate] 标识…\n"
+                    "      列出或卸载应用，见 “tidvarn apps --help”\n"
                     "  tidvarn --help | --version\n"
                     "\n"
                     "类别：cache、log、browser、trash；不指定时为 cache 和 log，即清理页默认勾选的类别。\n"
