@@ -4,7 +4,6 @@
 #include "core/logging.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -59,13 +58,6 @@ AppStoreService::AppStoreService(QObject *parent)
 }
 
 AppStoreService::~AppStoreService() = default;
-
-bool AppStoreService::isRunning()
-{
-    // The bus daemon itself answers this, not the app store.
-    QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
-    return bus && bus->isServiceRegistered(serviceName).value();
-}
 
 QDBusMessage AppStoreService::methodCall(const QString &method, const QVariantList &arguments)
 {

@@ -32,9 +32,6 @@ public:
     explicit AppStoreService(QObject *parent = nullptr);
     ~AppStoreService() override;
 
-    // True when the daemon's name has an owner on the session bus.
-    static bool isRunning();
-
     // installedListed(): the daemon's list in its order, without records
     // lacking a desktop file.
     void requestInstalled(int timeoutMs = listTimeoutMs);

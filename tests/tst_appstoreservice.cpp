@@ -229,7 +229,6 @@ void TestAppStoreService::removalIsFollowedThroughTheJobList()
     StandInProcess daemon;
     QVERIFY(daemon.start({"--appstore", fixture("three.json"), "--job-ms", "1000"}, serviceName));
     AppStoreService service;
-    QVERIFY(AppStoreService::isRunning());
     const InstalledAppInfo alpha = listInstalled(service).apps.constFirst();
     const QString job = removeApp(service, alpha);
     QVERIFY2(job.startsWith(QLatin1Char('/')), qPrintable(job));
@@ -243,7 +242,6 @@ void TestAppStoreService::removalIsFollowedThroughTheJobList()
 void TestAppStoreService::absentDaemon()
 {
     AppStoreService service;
-    QVERIFY(!AppStoreService::isRunning());
     const Listed listed = listInstalled(service);
     QCOMPARE(listed.answer, AppStoreService::Answer::NoService);
     QVERIFY(listed.apps.isEmpty());

@@ -19,6 +19,7 @@ DWIDGET_USE_NAMESPACE
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QStyleOptionViewItem>
 #include <QTimer>
@@ -211,6 +212,23 @@ private:
     bool m_cancellable = false;
 };
 
+// dpkg's word on a package: "install ok installed" while it is there.
+QString dpkgStatus(const QString &package)
+{
+    QProcess dpkg;
+    dpkg.start(QStringLiteral("dpkg-query"), {QStringLiteral("-W"), QStringLiteral("-f=${Status}"), package});
+    dpkg.waitForFinished(30000);
+    return QString::fromUtf8(dpkg.readAllStandardOutput());
+}
+
+quint64 dpkgInstalledBytes(const QString &package)
+{
+    QProcess dpkg;
+    dpkg.start(QStringLiteral("dpkg-query"), {QStringLiteral("-W"), QStringLiteral("-f=${Installed-Size}"), package});
+    dpkg.waitForFinished(30000);
+    return dpkg.readAllStandardOutput().trimmed().toULongLong() * 1024;
+}
+
 RemovableApp removableApp(const QString &name, const QString &package, quint64 bytes)
 {
     RemovableApp app;
@@ -251,6 +269,8 @@ private slots:
     void failedSimulationRemovesNothing();
     void hiddenPackagesTabSimulatesAndConfirmsToo();
 
+    void removesRealPackagesThroughPackageKit();
+
 private:
     void createPage();
     void createScriptedPage();
@@ -284,7 +304,8 @@ void TestUninstallerPage::init()
                                            "removalFollowsProgressAndCancels",
                                            "removalErrorsShowAsPlainText",
                                            "failedSimulationRemovesNothing",
-                                           "hiddenPackagesTabSimulatesAndConfirmsToo"};
+                                           "hiddenPackagesTabSimulatesAndConfirmsToo",
+                                           "removesRealPackagesThroughPackageKit"};
     if (ownPage.contains(test))
         return;
     const char *applications = test == "confirmationShowsNamesAsPlainText"        ? "markup.json"
@@ -826,6 +847,78 @@ void TestUninstallerPage::hiddenPackagesTabSimulatesAndConfirmsToo()
     QCOMPARE(m_packages->removals.constFirst().packages.size(), 2);
     QTRY_VERIFY(widget("stackedWidget")->isVisible());
     QTRY_COMPARE(packages->count(), 0);
+}
+
+// The real thing: PackageKit's apt backend on two throwaway packages that
+// tests/packagekit-sandbox.sh installed in a private mount namespace, an
+// application with a desktop entry and an add-on that depends on it.
+void TestUninstallerPage::removesRealPackagesThroughPackageKit()
+{
+    if (qgetenv("TIDVARN_PK_SANDBOX") != "1")
+        QSKIP("Needs the PackageKit sandbox (tests/packagekit-sandbox.sh, as root)");
+    const QString app = QStringLiteral("tidvarn-sandbox-app");
+    const QString addon = QStringLiteral("tidvarn-sandbox-addon");
+    QCOMPARE(dpkgStatus(app), QStringLiteral("install ok installed"));
+    QCOMPARE(dpkgStatus(addon), QStringLiteral("install ok installed"));
+    const quint64 appBytes = dpkgInstalledBytes(app);
+    const quint64 addonBytes = dpkgInstalledBytes(addon);
+
+    m_page = new UninstallerPage;
+    m_page->resize(780, 660);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page));
+    // Listed with the entry's own name, in the UI's language.
+    QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("沙盒笔记")), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!labelText("emptySnapText").startsWith(QStringLiteral("正在")) || apps()->count() > 0,
+                             60000);
+    tick(QStringLiteral("沙盒笔记"));
+    QTRY_VERIFY_WITH_TIMEOUT(button("btnUninstall")->isEnabled(), 60000);
+
+    // What the progress showed, sampled as it runs.
+    QStringList statuses;
+    QList<int> percents;
+    QTimer sampler;
+    sampler.setInterval(10);
+    connect(&sampler, &QTimer::timeout, this, [this, &statuses, &percents] {
+        if (!widget("removalPanel")->isVisible())
+            return;
+        const QString status = labelText("lblRemovalStatus");
+        if (!status.isEmpty() && !statuses.contains(status))
+            statuses.append(status);
+        const int percent = m_page->findChild<QProgressBar *>("removalProgress")->value();
+        if (percents.isEmpty() || percents.last() != percent)
+            percents.append(percent);
+    });
+    sampler.start();
+
+    Confirmation confirmation;
+    answerConfirmation(QStringLiteral("卸载"), &confirmation);
+    QTest::mouseClick(button("btnUninstall"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(confirmation.answered, 60000);
+    const QStringList lines = confirmation.names.split('\n');
+    QCOMPARE(confirmedNames(confirmation), (QStringList{app, addon}));
+    QCOMPARE(lines.at(0), QStringLiteral("%1    %2").arg(app, SizeFormat::formatSize(appBytes)));
+    QVERIFY2(lines.at(1).startsWith(QStringLiteral("%1    %2").arg(addon, SizeFormat::formatSize(addonBytes))),
+             qPrintable(lines.at(1)));
+    QVERIFY(lines.at(1).contains(QStringLiteral("依赖所选软件，将一并卸载")));
+    QCOMPARE(confirmation.size, QStringLiteral("将释放 %1 空间").arg(SizeFormat::formatSize(appBytes + addonBytes)));
+
+    QTRY_VERIFY_WITH_TIMEOUT(widget("removalPanel")->isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!widget("removalPanel")->isVisible(), 120000);
+    sampler.stop();
+    QVERIFY2(!widget("lblUninstallError")->isVisible(), qPrintable(labelText("lblUninstallError")));
+    QVERIFY(!statuses.isEmpty());
+    QVERIFY2(std::any_of(percents.cbegin(), percents.cend(), [](int percent) { return percent > 0; })
+                 || statuses.size() > 1,
+             qPrintable(statuses.join(", ")));
+    QVERIFY2(!dpkgStatus(app).contains(QLatin1String("ok installed")), qPrintable(dpkgStatus(app)));
+    QVERIFY2(!dpkgStatus(addon).contains(QLatin1String("ok installed")), qPrintable(dpkgStatus(addon)));
+    // The list read again, without it.
+    QTRY_VERIFY_WITH_TIMEOUT(!labelText("emptySnapText").startsWith(QStringLiteral("正在")) || apps()->count() > 0,
+                             60000);
+    QVERIFY(!row(QStringLiteral("沙盒笔记")));
+    QVERIFY(!button("btnUninstall")->isEnabled());
+    qInfo().noquote() << "progress seen:" << statuses.join(QStringLiteral(", ")) << "percent" << percents;
 }
 
 int main(int argc, char **argv)

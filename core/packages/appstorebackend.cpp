@@ -6,8 +6,6 @@
 #include <QFutureWatcher>
 #include <QtConcurrent>
 
-#include <limits>
-
 namespace {
 
 // The failure texts of a call that did not give what was asked.
@@ -66,11 +64,6 @@ AppStoreBackend::AppStoreBackend(QObject *parent)
 
 AppStoreBackend::~AppStoreBackend() = default;
 
-bool AppStoreBackend::isRunning()
-{
-    return AppStoreService::isRunning();
-}
-
 PackageBackend::Kind AppStoreBackend::kind() const
 {
     return Kind::AppStore;
@@ -109,12 +102,8 @@ void AppStoreBackend::onInstalledListed(const InstalledAppInfoList &apps, AppSto
 void AppStoreBackend::simulate(const RemovableAppList &apps)
 {
     RemovalPlan plan;
-    for (const RemovableApp &app : apps) {
-        plan.packages.append({app.id, app.name, app.bytes, true});
-        plan.totalBytes = app.bytes > std::numeric_limits<quint64>::max() - plan.totalBytes
-                              ? std::numeric_limits<quint64>::max()
-                              : plan.totalBytes + app.bytes;
-    }
+    for (const RemovableApp &app : apps)
+        plan.append({app.id, app.name, app.bytes, true});
     // Answered from the event loop, as every other backend answers.
     QMetaObject::invokeMethod(
         this, [this, plan] { emit simulated(plan); }, Qt::QueuedConnection);

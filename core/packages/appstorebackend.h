@@ -19,9 +19,6 @@ public:
     explicit AppStoreBackend(QObject *parent = nullptr);
     ~AppStoreBackend() override;
 
-    // True when the daemon's name has an owner on the session bus.
-    static bool isRunning();
-
     Kind kind() const override;
     void list() override;
     // The plan of the ticked applications themselves: the daemon removes

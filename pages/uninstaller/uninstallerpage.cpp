@@ -18,7 +18,7 @@
 #include <QLabel>
 #include <QScrollArea>
 
-#include <limits>
+#include <algorithm>
 
 namespace {
 
@@ -490,20 +490,24 @@ void UninstallerPage::on_btnCancelRemoval_clicked()
 // of its own.)
 bool UninstallerPage::confirmRemoval(const QList<RemovalPlan> &plans)
 {
+    // What the user ticked first, then what goes along with it.
+    QList<RemovalPlan::Package> packages;
+    for (const RemovalPlan &plan : plans)
+        packages += plan.packages;
+    std::stable_partition(packages.begin(), packages.end(),
+                          [](const RemovalPlan::Package &package) { return package.requested; });
     QStringList lines;
-    quint64 total = 0;
+    RemovalPlan all;
     bool unknownSize = false;
-    for (const RemovalPlan &plan : plans) {
-        for (const RemovalPlan::Package &package : plan.packages) {
-            const QString line = QStringLiteral("%1    %2").arg(package.name, sizeText(package.bytes));
-            // The packages the user did not tick stand out: they go only
-            // because they need what was ticked.
-            lines.append(package.requested ? line : tr("%1    （依赖所选软件，将一并卸载）").arg(line));
-            unknownSize = unknownSize || package.bytes == 0;
-        }
-        total = plan.totalBytes > std::numeric_limits<quint64>::max() - total ? std::numeric_limits<quint64>::max()
-                                                                              : total + plan.totalBytes;
+    for (const RemovalPlan::Package &package : qAsConst(packages)) {
+        const QString line = QStringLiteral("%1    %2").arg(package.name, sizeText(package.bytes));
+        // The packages the user did not tick stand out: they go only because
+        // they need what was ticked.
+        lines.append(package.requested ? line : tr("%1    （依赖所选软件，将一并卸载）").arg(line));
+        unknownSize = unknownSize || package.bytes == 0;
+        all.append(package);
     }
+    const quint64 total = all.totalBytes;
     Dtk::Widget::DDialog dialog(this);
     dialog.setObjectName(QStringLiteral("confirmUninstall"));
     dialog.setIcon(QIcon(QStringLiteral(":/imgs/app.png")));
