@@ -6,19 +6,19 @@
 #include "app/identity.h"
 #include "app/translation.h"
 #include "core/junkcleaner.h"
+#include "core/junkjsonwriter.h"
 #include "core/junkscanner.h"
+#include "core/logging.h"
 #include "core/sizeformat.h"
 
 #include <QCommandLineParser>
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTextStream>
 
 #include <iterator>
 
 #include <atomic>
+#include <memory>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -57,89 +57,14 @@ QString categoryName(OptionType type)
     return QCoreApplication::translate("CommandLine", category(type).name);
 }
 
-bool isContinuation(unsigned char byte)
-{
-    return (byte & 0xC0) == 0x80;
-}
-
-// The length of the well-formed UTF-8 sequence at the start of bytes, or 0
-// (overlong forms, surrogates and values above U+10FFFF are not well formed).
-int utf8SequenceLength(const unsigned char *bytes, int available)
-{
-    const unsigned char lead = bytes[0];
-    if (lead < 0x80)
-        return 1;
-    int length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (available < length || bytes[1] < low || bytes[1] > high)
-        return 0;
-    for (int i = 2; i < length; ++i) {
-        if (!isContinuation(bytes[i]))
-            return 0;
-    }
-    return length;
-}
-
-// Characters that would move the terminal's cursor, change its title or
-// reorder the text around them.
-bool isUnsafeToShow(char32_t c)
-{
-    const QChar::Category category = QChar::category(c);
-    return category == QChar::Other_Control || category == QChar::Other_Format || category == QChar::Separator_Line
-           || category == QChar::Separator_Paragraph;
-}
-
-// A file name may hold any bytes but "/" and NUL. The readable form keeps
-// valid UTF-8 and writes a backslash as "\\", a byte that is not UTF-8 as
-// "\xNN" and a control or format character as "\u{NNNN}", so that one line
-// is one path and the path can be told back.
 QString readable(const QByteArray &path)
 {
-    QString result;
-    result.reserve(path.size());
-    const auto *bytes = reinterpret_cast<const unsigned char *>(path.constData());
-    const int size = path.size();
-    for (int i = 0; i < size;) {
-        const int length = utf8SequenceLength(bytes + i, size - i);
-        if (length == 0) {
-            result += QStringLiteral("\\x%1").arg(bytes[i], 2, 16, QLatin1Char('0'));
-            ++i;
-            continue;
-        }
-        const QString text = QString::fromUtf8(path.constData() + i, length);
-        const char32_t c = text.toUcs4().value(0);
-        if (c == U'\\')
-            result += QLatin1String("\\\\");
-        else if (isUnsafeToShow(c))
-            result += QStringLiteral("\\u{%1}").arg(uint(c), 4, 16, QLatin1Char('0'));
-        else
-            result += text;
-        i += length;
-    }
-    return result;
+    return readableName(path);
 }
 
 QString readable(const QString &text)
 {
-    return readable(text.toUtf8());
+    return readableName(text);
 }
 
 // Why an entry stays; an entry kept for no named reason failed.
@@ -323,28 +248,27 @@ int CommandLine::list()
 
 int CommandLine::preview(const QVector<OptionType> &selection, bool json)
 {
+    // The JSON is written an entry at a time: a million entries must not
+    // become a document in memory first.
+    std::unique_ptr<JunkJsonWriter> writer = json ? std::make_unique<JunkJsonWriter>(m_out) : nullptr;
     quint64 total = 0;
-    QJsonArray jsonCategories;
     for (OptionType type : selection) {
         const JunkEntryList entries = JunkScanner::scan(type);
+        // As the Clean page counts: what a clean would release.
         quint64 categoryTotal = 0;
-        QJsonArray jsonEntries;
-        if (!json)
+        for (const JunkEntry &entry : entries)
+            categoryTotal = addBytes(categoryTotal, entry.removable ? entry.size : 0);
+        total = addBytes(total, categoryTotal);
+        if (writer)
+            writer->beginCategory(QLatin1String(category(type).id), categoryName(type), categoryTotal);
+        else
             m_out << categoryName(type) << " (" << category(type).id << ")\n";
         for (const JunkEntry &entry : entries) {
-            // As the Clean page counts: what a clean would remove.
             const quint64 bytes = entry.removable ? entry.size : 0;
-            categoryTotal += bytes;
             const bool kept = entry.obstacle != JunkObstacle::None || !entry.removable;
-            const QString reason = reasonText(entry.obstacle);
-            if (json) {
-                QJsonObject object{{QStringLiteral("path"), readable(entry.nativePath)},
-                                   {QStringLiteral("bytes"), qint64(bytes)}};
-                if (kept) {
-                    object.insert(QStringLiteral("keptBytes"), qint64(entry.keptSize));
-                    object.insert(QStringLiteral("reason"), reason);
-                }
-                jsonEntries.append(object);
+            const QString reason = kept ? reasonText(entry.obstacle) : QString();
+            if (writer) {
+                writer->entry(readable(entry.nativePath), bytes, kept, entry.keptSize, reason);
                 continue;
             }
             m_out << "  " << SizeFormat::formatSize(bytes) << '\t' << readable(entry.nativePath);
@@ -352,23 +276,15 @@ int CommandLine::preview(const QVector<OptionType> &selection, bool json)
                 m_out << '\t' << tr("（保留：%1）").arg(reason);
             m_out << '\n';
         }
-        total += categoryTotal;
-        if (json) {
-            jsonCategories.append(QJsonObject{{QStringLiteral("id"), QLatin1String(category(type).id)},
-                                              {QStringLiteral("name"), categoryName(type)},
-                                              {QStringLiteral("bytes"), qint64(categoryTotal)},
-                                              {QStringLiteral("entries"), jsonEntries}});
-        } else {
+        if (writer)
+            writer->endCategory();
+        else
             m_out << "  " << tr("小计：%1").arg(sizeWithBytes(categoryTotal)) << '\n';
-        }
     }
-    if (json) {
-        const QJsonObject document{{QStringLiteral("categories"), jsonCategories},
-                                   {QStringLiteral("totalBytes"), qint64(total)}};
-        m_out << QJsonDocument(document).toJson(QJsonDocument::Indented);
-    } else {
+    if (writer)
+        writer->finish(total);
+    else
         m_out << tr("共计：%1").arg(sizeWithBytes(total)) << '\n';
-    }
     return Success;
 }
 
@@ -394,7 +310,8 @@ int CommandLine::clean(const QVector<OptionType> &selection)
         report = JunkCleaner::clean(removable, &stopRequested);
     }
     // Recorded as the page records a clean, also when it freed nothing.
-    CleanStatistics::instance()->recordClean(report.bytesRemoved);
+    QString notRecorded;
+    const bool recorded = CleanStatistics::instance()->recordClean(report.bytesRemoved, &notRecorded);
 
     for (int i = 0; i < removable.size(); ++i) {
         const JunkCleanResult result = report.results.value(i);
@@ -406,8 +323,11 @@ int CommandLine::clean(const QVector<OptionType> &selection)
     }
 
     m_out << tr("已清理：%1").arg(sizeWithBytes(report.bytesRemoved)) << '\n';
+    // The Home page's totals miss this clean: not a success either.
+    if (!recorded)
+        m_err << "tidvarn: " << tr("清理记录未能保存：%1").arg(notRecorded) << '\n';
     if (left.isEmpty())
-        return Success;
+        return recorded ? Success : EntriesLeft;
     m_out << tr("未能删除：") << '\n';
     for (const LeftEntry &entry : qAsConst(left))
         m_out << "  " << readable(entry.path) << '\t' << entry.reason << '\n';

@@ -64,6 +64,8 @@ void keepIfBrowserRuns(JunkEntry *entry)
 // A refused root folder is one entry that names it and why.
 JunkEntry refusedRoot(OptionType category, JunkRoot root, const CategoryRoot &folder)
 {
+    qCDebug(lcClean).noquote() << "Kept:" << readableName(JunkPaths::rootPath(root)) << "-"
+                               << JunkEntry::obstacleText(folder.refusal());
     JunkEntry entry;
     entry.category = category;
     entry.root = root;

@@ -18,7 +18,9 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <linux/magic.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -92,6 +94,23 @@ QByteArray bytesOf(const QString &readable)
     return bytes;
 }
 
+// The storage of every non-folder at or below path (raw bytes), links as
+// links: what a clean of it releases when nothing else links its files.
+qint64 storageOf(const QByteArray &path)
+{
+    static qint64 sum;
+    sum = 0;
+    nftw(
+        path.constData(),
+        [](const char *, const struct stat *st, int type, FTW *) {
+            if (type != FTW_D && type != FTW_DP && type != FTW_DNR)
+                sum += qint64(st->st_blocks) * 512;
+            return 0;
+        },
+        16, FTW_PHYS);
+    return sum;
+}
+
 // The entries a preview lists, as path -> bytes.
 QMap<QString, qint64> previewedEntries(const QJsonDocument &document)
 {
@@ -126,6 +145,10 @@ private slots:
     void runRemovesWhatThePreviewListed();
     void leftEntriesGiveStatus3_data();
     void leftEntriesGiveStatus3();
+    void refusedFoldersGiveStatus3_data();
+    void refusedFoldersGiveStatus3();
+    void ordinaryUserKeepsWhatTheyMayNotWrite();
+    void browserCachesAreListedOnceAndOnly();
 
 private:
     // home: the HOME the program gets; by default the fixture's.
@@ -143,6 +166,8 @@ private:
     std::unique_ptr<QTemporaryDir> m_root;
     QStringList m_mounts;
     QString m_loggingRules;
+    // Run the program as nobody through setpriv.
+    bool m_asNobody = false;
 };
 
 Result TestCommandLine::tidvarn(const QStringList &arguments, const QString &homeValue)
@@ -162,7 +187,13 @@ Result TestCommandLine::tidvarn(const QStringList &arguments, const QString &hom
     process.setProcessEnvironment(environment);
     // A relative HOME would be taken from here: the fixture's parent.
     process.setWorkingDirectory(m_root->path());
-    process.start(QStringLiteral(TIDVARN_BINARY), arguments);
+    if (m_asNobody) {
+        process.start(QStringLiteral("setpriv"), QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                                                             QStringLiteral(TIDVARN_BINARY)}
+                                                     + arguments);
+    } else {
+        process.start(QStringLiteral(TIDVARN_BINARY), arguments);
+    }
     Result result;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
         process.kill();
@@ -197,6 +228,7 @@ void TestCommandLine::init()
     QVERIFY(QDir().mkpath(home()));
     QVERIFY(QDir().mkpath(m_root->path() + QStringLiteral("/run")));
     m_loggingRules.clear();
+    m_asNobody = false;
     if (!systemFoldersShielded())
         return;
     // The tmpfs folders over the system ones start empty for every test.
@@ -349,19 +381,25 @@ void TestCommandLine::previewListsEveryEntry()
     buildJunk();
     const QString cache = home() + QStringLiteral("/.cache");
     const QString trash = home() + QStringLiteral("/.local/share/Trash");
-    // Sizes as the clean will remove them: hidden files below a folder count.
-    const QMap<QString, qint64> expected = {
-        {QStringLiteral("/var/cache/apt/archives/tool_1.0_amd64.deb"), 4000},
-        {cache + QStringLiteral("/thumbnails"), 3070},
-        {cache + QStringLiteral("/app.log"), 1234},
-        {cache + QStringLiteral("/bad-\\xff\\xfe-name"), 11},
-        {cache + QStringLiteral("/two\\u{000a}lines"), 13},
-        {QStringLiteral("/var/log/syslog"), 2048},
-        {QStringLiteral("/var/log/apt"), 512},
-        {cache + QStringLiteral("/uosbrowser"), 4096},
-        {trash + QStringLiteral("/files"), 600},
-        {trash + QStringLiteral("/info"), 60},
+    // Sizes as the clean will release them: the storage of the files,
+    // hidden files below a folder included.
+    const QStringList paths = {
+        QStringLiteral("/var/cache/apt/archives/tool_1.0_amd64.deb"),
+        cache + QStringLiteral("/thumbnails"),
+        cache + QStringLiteral("/app.log"),
+        cache + QStringLiteral("/bad-\\xff\\xfe-name"),
+        cache + QStringLiteral("/two\\u{000a}lines"),
+        QStringLiteral("/var/log/syslog"),
+        QStringLiteral("/var/log/apt"),
+        cache + QStringLiteral("/uosbrowser"),
+        trash + QStringLiteral("/files"),
+        trash + QStringLiteral("/info"),
     };
+    QMap<QString, qint64> expected;
+    for (const QString &path : paths) {
+        expected.insert(path, storageOf(bytesOf(path)));
+        QVERIFY2(expected.value(path) > 0, qPrintable(path));
+    }
 
     const Result result = tidvarn({"clean", "--preview", "--json", "cache", "log", "browser", "trash"});
     QCOMPARE(result.exitCode, 0);
@@ -457,6 +495,9 @@ void TestCommandLine::leftEntriesGiveStatus3_data()
     QTest::newRow("a mount below a cache entry")
         << true << QStringLiteral("cache") << QStringLiteral("/.cache/thumbnails")
         << QStringLiteral("其他文件系统挂载于此") << QStringLiteral("Left") << QStringLiteral("/.cache/app.log");
+    QTest::newRow("the cache folder links to home, seen from the cache")
+        << false << QStringLiteral("cache") << QStringLiteral("/.cache") << QStringLiteral("所在位置不安全")
+        << QStringLiteral("Kept:") << QString();
     QTest::newRow("the cache folder links to home")
         << false << QStringLiteral("browser") << QStringLiteral("/.cache/uosbrowser")
         << QStringLiteral("所在位置不安全") << QStringLiteral("Kept:") << QString();
@@ -485,7 +526,8 @@ void TestCommandLine::leftEntriesGiveStatus3()
         QVERIFY(QFile::link(home(), home() + QStringLiteral("/.cache")));
         writeFile(home() + QStringLiteral("/uosbrowser/bookmarks"), QByteArray(10, 'b'));
     }
-    const QSet<QByteArray> before = everything();
+    const QSet<QByteArray> homeBefore = treeOf(home());
+    const qint64 appLog = storageOf(QFile::encodeName(home() + QStringLiteral("/.cache/app.log")));
 
     const Result preview = tidvarn({"clean", "--preview", category});
     QVERIFY2(QString::fromUtf8(preview.out).contains(home() + leftPath + QLatin1Char('\t')), preview.out.constData());
@@ -500,15 +542,269 @@ void TestCommandLine::leftEntriesGiveStatus3()
     const QString log = QString::fromUtf8(result.err);
     QVERIFY2(log.contains(QStringLiteral("%1 %2 - %3").arg(logged, home() + leftPath, reason)), qPrintable(log));
     if (!removedPath.isEmpty())
-        QVERIFY2(log.contains(QStringLiteral("Removed %1 - 1234 bytes").arg(home() + removedPath)), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("Removed %1 - %2 bytes").arg(home() + removedPath).arg(appLog)),
+                 qPrintable(log));
     QVERIFY(QFile::exists(settingsPath()));
     if (mountBelowEntry) {
         QCOMPARE(readAll(held), QByteArray(100, 'm'));
         // The rest of the category is removed all the same.
         QVERIFY(!QFile::exists(home() + QStringLiteral("/.cache/app.log")));
     } else {
-        QCOMPARE(everything(), before);
+        // The cache category's package files may go; nothing of home does.
+        QCOMPARE(treeOf(home()), homeBefore);
     }
+}
+
+void TestCommandLine::refusedFoldersGiveStatus3_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("category");
+    // The folder named with its reason, relative to home; none when the
+    // category folder is used.
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("gone");
+
+    QTest::newRow("~/.local links to the home folder") << "local-to-home"
+                                                       << "trash"
+                                                       << "/.local/share/Trash" << QString();
+    QTest::newRow("~/.cache is a file") << "cache-is-file"
+                                        << "cache"
+                                        << "/.cache" << QString();
+    QTest::newRow("~/.cache links to /") << "cache-to-root"
+                                         << "cache"
+                                         << "/.cache" << QString();
+    QTest::newRow("~/.local/share links to a dotfiles folder") << "share-to-dotfiles"
+                                                               << "trash" << QString() << "/dotfiles/share/Trash/files";
+}
+
+// A refused category folder is no silent zero: the preview names it with
+// its reason, the clean removes nothing and exits 3 with it. A link on the
+// way that leads elsewhere than home is followed.
+void TestCommandLine::refusedFoldersGiveStatus3()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, category);
+    QFETCH(QString, refused);
+    QFETCH(QString, gone);
+    if (!systemFoldersShielded())
+        QSKIP(noShield);
+
+    buildJunk();
+    const QString cache = home() + QStringLiteral("/.cache");
+    if (setup == QLatin1String("local-to-home")) {
+        QVERIFY(QDir().rename(home() + QStringLiteral("/.local"), home() + QStringLiteral("/local-before")));
+        QVERIFY(QFile::link(home(), home() + QStringLiteral("/.local")));
+        // Through the link the trash would be ~/share/Trash.
+        writeFile(home() + QStringLiteral("/share/Trash/files/letter.txt"), "the user's letter");
+    } else if (setup == QLatin1String("cache-is-file")) {
+        QVERIFY(QDir().rename(cache, home() + QStringLiteral("/cache-before")));
+        writeFile(cache, "not a folder");
+    } else if (setup == QLatin1String("cache-to-root")) {
+        QVERIFY(QDir().rename(cache, home() + QStringLiteral("/cache-before")));
+        QVERIFY(QFile::link(QStringLiteral("/"), cache));
+    } else {
+        QVERIFY(QDir().mkpath(home() + QStringLiteral("/dotfiles")));
+        QVERIFY(QDir().rename(home() + QStringLiteral("/.local/share"), home() + QStringLiteral("/dotfiles/share")));
+        QVERIFY(QFile::link(home() + QStringLiteral("/dotfiles/share"), home() + QStringLiteral("/.local/share")));
+    }
+    const QSet<QByteArray> homeBefore = treeOf(home());
+
+    const Result preview = tidvarn({"clean", "--preview", "--json", category});
+    QCOMPARE(preview.exitCode, 0);
+    const QJsonArray entries
+        = QJsonDocument::fromJson(preview.out).object()["categories"].toArray().first().toObject()["entries"].toArray();
+    const Result result = tidvarn({"clean", "--run", category});
+    const QString out = QString::fromUtf8(result.out);
+    if (refused.isEmpty()) {
+        QVERIFY2(result.exitCode == 0, result.out + result.err);
+        QVERIFY2(!QFileInfo::exists(home() + gone), qPrintable(out));
+        QCOMPARE(entries.size(), 2);
+        return;
+    }
+    // The category's only entry in home is the refused folder.
+    QJsonObject entry;
+    for (const QJsonValue &value : entries) {
+        if (value.toObject()["path"].toString().startsWith(home())) {
+            QVERIFY2(entry.isEmpty(), preview.out.constData());
+            entry = value.toObject();
+        }
+    }
+    QCOMPARE(entry["path"].toString(), home() + refused);
+    QCOMPARE(entry["reason"].toString(), QStringLiteral("所在位置不安全"));
+    QCOMPARE(entry["bytes"].toVariant().toLongLong(), 0);
+    QVERIFY2(result.exitCode == 3, result.out + result.err);
+    QVERIFY2(out.contains(QStringLiteral("\n  %1\t所在位置不安全\n").arg(home() + refused)), qPrintable(out));
+    QVERIFY2(result.err.contains("Not using"), result.err.constData());
+    QCOMPARE(treeOf(home()), homeBefore);
+}
+
+// Run as an ordinary user (setpriv): a selected entry the user may not
+// write stays with its reason, a read-only file inside a selected folder
+// goes as rm -rf removes it, and a crafted name reaches the log escaped.
+void TestCommandLine::ordinaryUserKeepsWhatTheyMayNotWrite()
+{
+    if (!systemFoldersShielded())
+        QSKIP(noShield);
+    if (geteuid() != 0)
+        QSKIP("needs root to run the program as another user");
+
+    const QString cache = home() + QStringLiteral("/.cache");
+    const QByteArray crafted = "evil\x1b]0;owned\x07\x1b[2J\x08\r";
+    const QByteArray craftedPath = QFile::encodeName(cache) + '/' + crafted;
+    writeFile(cache + QStringLiteral("/own-read-only"), QByteArray(5000, 'o'));
+    writeFile(cache + QStringLiteral("/roots"), QByteArray(5000, 'r'));
+    writeFile(cache + QStringLiteral("/folder/read-only-inside"), QByteArray(5000, 'i'));
+    QVERIFY(QDir().mkpath(configHome()));
+    QCOMPARE(::mkdir(craftedPath.constData(), 0755), 0);
+    const int fd = ::open((craftedPath + "/inside").constData(), O_WRONLY | O_CREAT, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    for (const QString &path :
+         {home(), cache, cache + QStringLiteral("/own-read-only"), cache + QStringLiteral("/folder"),
+          cache + QStringLiteral("/folder/read-only-inside"), configHome()})
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    QCOMPARE(::chown(craftedPath.constData(), 65534, 65534), 0);
+    QCOMPARE(::chown((craftedPath + "/inside").constData(), 65534, 65534), 0);
+    QCOMPARE(::chmod(QFile::encodeName(cache + QStringLiteral("/own-read-only")).constData(), 0444), 0);
+    QCOMPARE(::chmod(QFile::encodeName(cache + QStringLiteral("/folder/read-only-inside")).constData(), 0444), 0);
+    // Listed, not entered: no search permission.
+    QCOMPARE(::chmod(craftedPath.constData(), 0644), 0);
+    // Nobody may pass through the fixture's folders, no more.
+    QList<QPair<QByteArray, mode_t>> opened;
+    for (QString folder = m_root->path(); folder != QLatin1String("/tmp") && folder != QLatin1String("/");
+         folder = QFileInfo(folder).path()) {
+        struct stat st;
+        const QByteArray native = QFile::encodeName(folder);
+        QCOMPARE(::stat(native.constData(), &st), 0);
+        opened << qMakePair(native, st.st_mode & 07777);
+        ::chmod(native.constData(), (st.st_mode & 07777) | 0011);
+    }
+    m_asNobody = true;
+    const Result preview = tidvarn({"clean", "--preview", "--json", "cache"});
+    const Result result = tidvarn({"clean", "--run", "cache"});
+    m_asNobody = false;
+    for (const auto &folder : qAsConst(opened))
+        ::chmod(folder.first.constData(), folder.second);
+    ::chmod(craftedPath.constData(), 0755);
+
+    QVERIFY2(preview.exitCode == 0, preview.err.constData());
+    QMap<QString, QString> reasons;
+    const QJsonArray entries
+        = QJsonDocument::fromJson(preview.out).object()["categories"].toArray().first().toObject()["entries"].toArray();
+    for (const QJsonValue &value : entries)
+        reasons.insert(value.toObject()["path"].toString(), value.toObject()["reason"].toString());
+    QCOMPARE(reasons.value(cache + QStringLiteral("/own-read-only")), QStringLiteral("没有删除权限"));
+    QCOMPARE(reasons.value(cache + QStringLiteral("/roots")), QStringLiteral("没有删除权限"));
+    QVERIFY(reasons.contains(cache + QStringLiteral("/folder")));
+    QCOMPARE(reasons.value(cache + QStringLiteral("/folder")), QString());
+    QCOMPARE(reasons.value(cache + QStringLiteral("/evil\\u{001b}]0;owned\\u{0007}\\u{001b}[2J\\u{0008}\\u{000d}")),
+             QStringLiteral("没有进入文件夹的权限"));
+
+    QVERIFY2(result.exitCode == 3, result.out + result.err);
+    QCOMPARE(readAll(cache + QStringLiteral("/own-read-only")), QByteArray(5000, 'o'));
+    QCOMPARE(readAll(cache + QStringLiteral("/roots")), QByteArray(5000, 'r'));
+    QVERIFY(!QFileInfo::exists(cache + QStringLiteral("/folder")));
+    QVERIFY(QFileInfo::exists(QFile::decodeName(craftedPath + "/inside")));
+    // The log names the folder it could not enter, and no byte of the name
+    // can reach the terminal as a control character.
+    const QByteArray log = preview.err + result.err;
+    QVERIFY2(log.contains("Cannot enter evil\\u{001b}]0;owned"), log.constData());
+    for (const char byte : log)
+        QVERIFY2(byte == '\n' || static_cast<unsigned char>(byte) >= 0x20, log.toHex().constData());
+}
+
+// The browser category holds the caches of the browsers users have, each
+// once, and nothing else of theirs; "应用缓存" no longer counts them. A
+// running browser keeps its cache.
+void TestCommandLine::browserCachesAreListedOnceAndOnly()
+{
+    if (!systemFoldersShielded())
+        QSKIP(noShield);
+    const QString h = home();
+    const QStringList caches = {
+        QStringLiteral("/.cache/uosbrowser/Cache/data"),
+        QStringLiteral("/.cache/mozilla/firefox/abcd.default-release/cache2/entries/E1"),
+        QStringLiteral("/.cache/mozilla/firefox/abcd.default-release/startupCache/scriptCache.bin"),
+        QStringLiteral("/.cache/chromium/Default/Cache/Cache_Data/data_0"),
+        QStringLiteral("/.cache/BraveSoftware/Brave-Browser/Default/Cache/Cache_Data/data_0"),
+        QStringLiteral("/.cache/microsoft-edge/Default/Cache/Cache_Data/data_0"),
+        QStringLiteral("/.cache/vivaldi/Default/Cache/Cache_Data/data_0"),
+        QStringLiteral("/.cache/opera/Cache/Cache_Data/data_0"),
+        QStringLiteral("/.var/app/org.mozilla.firefox/cache/mozilla/firefox/p.default/cache2/x"),
+        QStringLiteral("/.var/app/org.chromium.Chromium/cache/chromium/Default/Cache/Cache_Data/data_0"),
+    };
+    // Running: Chrome's lock in its configuration, Firefox's in the profile.
+    const QStringList running = {
+        QStringLiteral("/.cache/google-chrome/Default/Cache/Cache_Data/data_0"),
+        QStringLiteral("/.cache/mozilla/firefox/run.default/cache2/entries/E2"),
+    };
+    // What users lose their logins and history with.
+    const QStringList profiles = {
+        QStringLiteral("/.mozilla/firefox/abcd.default-release/cookies.sqlite"),
+        QStringLiteral("/.mozilla/firefox/abcd.default-release/logins.json"),
+        QStringLiteral("/.mozilla/firefox/abcd.default-release/sessionstore.jsonlz4"),
+        QStringLiteral("/.mozilla/firefox/run.default/places.sqlite"),
+        QStringLiteral("/.config/chromium/Default/Cookies"),
+        QStringLiteral("/.config/chromium/Default/Login Data"),
+        QStringLiteral("/.config/google-chrome/Default/History"),
+        QStringLiteral("/.var/app/org.mozilla.firefox/.mozilla/firefox/p.default/cookies.sqlite"),
+        QStringLiteral("/.var/app/org.chromium.Chromium/config/chromium/Default/Cookies"),
+    };
+    for (const QString &file : caches + running + profiles)
+        writeFile(h + file, QByteArray(5000, 'c'));
+    writeFile(h + QStringLiteral("/.cache/thumbnails/a.png"), QByteArray(5000, 't'));
+    QVERIFY(QFile::link(QStringLiteral("127.0.1.1:+4242"), h + QStringLiteral("/.mozilla/firefox/run.default/lock")));
+    QVERIFY(QFile::link(QStringLiteral("host-4242"), h + QStringLiteral("/.config/google-chrome/SingletonLock")));
+
+    const Result preview = tidvarn({"clean", "--preview", "--json", "browser", "cache"});
+    QCOMPARE(preview.exitCode, 0);
+    const QJsonArray categories = QJsonDocument::fromJson(preview.out).object()["categories"].toArray();
+    QCOMPARE(categories.size(), 2);
+    // In the Clean page's order: cache, then browser.
+    QCOMPARE(categories.at(1).toObject()["id"].toString(), QStringLiteral("browser"));
+    QMap<QString, QJsonObject> browser;
+    for (const QJsonValue &value : categories.at(1).toObject()["entries"].toArray())
+        browser.insert(value.toObject()["path"].toString().mid(h.size()), value.toObject());
+    QStringList cache;
+    for (const QJsonValue &value : categories.at(0).toObject()["entries"].toArray())
+        cache << value.toObject()["path"].toString().mid(h.size());
+
+    const QStringList expected = {
+        QStringLiteral("/.cache/BraveSoftware"),
+        QStringLiteral("/.cache/chromium"),
+        QStringLiteral("/.cache/google-chrome"),
+        QStringLiteral("/.cache/microsoft-edge"),
+        QStringLiteral("/.cache/mozilla/firefox/abcd.default-release"),
+        QStringLiteral("/.cache/mozilla/firefox/run.default"),
+        QStringLiteral("/.cache/opera"),
+        QStringLiteral("/.cache/uosbrowser"),
+        QStringLiteral("/.cache/vivaldi"),
+        QStringLiteral("/.var/app/org.chromium.Chromium/cache/chromium"),
+        QStringLiteral("/.var/app/org.mozilla.firefox/cache/mozilla"),
+    };
+    QCOMPARE(browser.keys(), expected);
+    QCOMPARE(cache, QStringList{QStringLiteral("/.cache/thumbnails")});
+    // Each cache counted once, with what it takes; a running one kept.
+    for (const QString &path : expected) {
+        const QJsonObject entry = browser.value(path);
+        const qint64 storage = storageOf(QFile::encodeName(h + path));
+        QVERIFY(storage > 0);
+        const bool isRunning = path.contains(QLatin1String("google-chrome"))
+                               || path.contains(QLatin1String("run.default"));
+        QCOMPARE(entry["bytes"].toVariant().toLongLong(), isRunning ? 0 : storage);
+        QCOMPARE(entry["reason"].toString(), isRunning ? QStringLiteral("浏览器正在运行") : QString());
+        if (isRunning)
+            QCOMPARE(entry["keptBytes"].toVariant().toLongLong(), storage);
+    }
+
+    const Result result = tidvarn({"clean", "--run", "browser"});
+    QVERIFY2(result.exitCode == 3, result.out + result.err);
+    QVERIFY2(result.out.contains("google-chrome\t浏览器正在运行\n"), result.out.constData());
+    for (const QString &file : caches)
+        QVERIFY2(!QFileInfo::exists(h + file), qPrintable(file));
+    for (const QString &file : running + profiles)
+        QCOMPARE(readAll(h + file), QByteArray(5000, 'c'));
+    QVERIFY(QFileInfo::exists(h + QStringLiteral("/.cache/thumbnails/a.png")));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
