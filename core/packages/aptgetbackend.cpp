@@ -145,6 +145,12 @@ void AptGetBackend::simulate(const RemovableAppList &apps)
     }
     names.removeDuplicates();
     m_simulated.clear();
+    if (names.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this, [this] { emit failed(PackageError::PackageGone, tr("没有可以卸载的软件包。")); },
+            Qt::QueuedConnection);
+        return;
+    }
     runOffThread([names] { return simulateRemoval(names); },
                  [this](const Result &result) {
                      if (result.error != PackageError::None) {
