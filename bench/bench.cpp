@@ -36,7 +36,9 @@ DWIDGET_USE_NAMESPACE
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <X11/Xlib.h>
@@ -291,6 +293,69 @@ QList<Row> benchCommandLine(const QString &tree, const QString &diskHome, const 
         copyTree(tree, tmpfsCache);
     });
     return rows;
+}
+
+// The peak resident memory (KiB) of one run of the program, its output
+// thrown away: the kernel's own figure for that child alone.
+qint64 peakKibOfRun(const QStringList &arguments, const QString &home)
+{
+    const QByteArray program = QByteArrayLiteral(TIDVARN_BINARY);
+    QList<QByteArray> words{program};
+    for (const QString &argument : arguments)
+        words << argument.toLocal8Bit();
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    // Made before the fork: the child may only exec.
+    QList<QByteArray> variables{"HOME=" + QFile::encodeName(home)};
+    for (char **variable = environ; *variable; ++variable) {
+        if (qstrncmp(*variable, "HOME=", 5) != 0)
+            variables << QByteArray(*variable);
+    }
+    std::vector<char *> envp;
+    for (QByteArray &variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(null, STDOUT_FILENO);
+        execve(program.constData(), argv.data(), envp.data());
+        _exit(127);
+    }
+    close(null);
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child)
+        return 0;
+    return usage.ru_maxrss;
+}
+
+// A cache of that many files side by side, all at its top: the JSON preview
+// is written an entry at a time, the text preview is the reference.
+Row benchPreviewMemory(const QString &home, int entries)
+{
+    const QString cache = home + QStringLiteral("/.cache");
+    QDir().mkpath(cache);
+    const int folder = open(QFile::encodeName(cache).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < entries; ++i) {
+        const QByteArray name = "entry-" + QByteArray::number(i);
+        const int file = openat(folder, name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (file >= 0)
+            close(file);
+    }
+    close(folder);
+    const QStringList json{QStringLiteral("clean"), QStringLiteral("--preview"), QStringLiteral("--json"),
+                           QStringLiteral("cache")};
+    const QStringList text{QStringLiteral("clean"), QStringLiteral("--preview"), QStringLiteral("cache")};
+    const double jsonMib = peakKibOfRun(json, home) / 1024.0;
+    const double textMib = peakKibOfRun(text, home) / 1024.0;
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), cache});
+    return {QStringLiteral("`tidvarn clean --preview --json cache`, %1 entries at the top of the cache: peak resident "
+                           "memory")
+                .arg(QLocale::c().toString(entries)),
+            jsonMib, textMib, QStringLiteral("the text preview"), QStringLiteral("MiB")};
 }
 
 // The longest gap between two ticks of a 10 ms timer on the GUI thread.
@@ -663,6 +728,7 @@ int main(int argc, char **argv)
             for (const Row &row : benchCommandLine(tree, work.filePath(QStringLiteral("home")),
                                                    tmpfs.isEmpty() ? QString() : tmpfs + QStringLiteral("/home"), cold))
                 rows.push_back(row);
+            rows.push_back(benchPreviewMemory(work.filePath(QStringLiteral("wide-home")), 100000));
             // A million files take minutes to write and copy: on request only.
             if (qEnvironmentVariableIntValue("TIDVARN_BENCH_MILLION") > 0) {
                 const QString million = work.filePath(QStringLiteral("million"));
@@ -671,6 +737,7 @@ int main(int argc, char **argv)
                 makeTree(million, 100);
                 for (const Row &row : benchSize(million, QStringLiteral("1M files"), cold, 3))
                     rows.push_back(row);
+                rows.push_back(benchPreviewMemory(work.filePath(QStringLiteral("wide-home")), 1000000));
                 // One pair: each copy of a million files to disk takes minutes.
                 rows.push_back(benchRemoval(million, work.filePath(QStringLiteral("disk")),
                                             QStringLiteral("1M files on disk"), 1));
