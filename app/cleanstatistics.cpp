@@ -1,11 +1,53 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cleanstatistics.h"
 
+#include "core/logging.h"
+#include "core/safefile.h"
 #include "core/sizeformat.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
-#include <QSettings>
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
 #include <QStandardPaths>
+
+#include <limits>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Three short lines; anything larger is not ours.
+constexpr qint64 maxFileSize = 64 * 1024;
+// Another record holds the lock for a few milliseconds; one that keeps it
+// longer is hung, and the clean is reported as not recorded.
+constexpr int lockTimeoutMs = 5000;
+
+QString translate(const char *text)
+{
+    return QCoreApplication::translate("CleanStatistics", text);
+}
+
+// A value as QSettings writes it: the number itself, maybe quoted. Anything
+// else, a negative number included, reads as 0.
+quint64 numberOf(QByteArray value)
+{
+    value = value.trimmed();
+    if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+        value = value.mid(1, value.size() - 2);
+    bool ok = false;
+    const quint64 number = value.toULongLong(&ok);
+    return ok ? number : 0;
+}
+
+bool isRegularOrAbsent(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
+} // namespace
 
 CleanStatistics *CleanStatistics::instance()
 {
@@ -15,40 +57,98 @@ CleanStatistics *CleanStatistics::instance()
 
 CleanStatistics::CleanStatistics()
     : m_configDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+    , m_path(QStringLiteral("%1/settings.ini").arg(m_configDir))
 {
-    m_settings = new QSettings(QStringLiteral("%1/settings.ini").arg(m_configDir), QSettings::IniFormat);
 }
 
-// The command line records its cleans in the same file from another
-// process: each read and each record starts from what is on disk (sync()
-// rereads the file only when it changed).
+// The command line records its cleans from another process: every read
+// starts from what is on disk. The top-level keys of QSettings' INI format
+// live in its [General] group.
+CleanStatistics::Values CleanStatistics::read() const
+{
+    Values values;
+    QByteArray bytes;
+    if (!SafeFile::readRegular(m_path, &bytes, maxFileSize, nullptr, SafeFile::Links::Refuse))
+        return values;
+    bool inGeneral = true;
+    for (const QByteArray &rawLine : bytes.split('\n')) {
+        const QByteArray line = rawLine.trimmed();
+        if (line.startsWith('[')) {
+            inGeneral = line == "[General]";
+            continue;
+        }
+        const int eq = line.indexOf('=');
+        if (!inGeneral || eq < 0)
+            continue;
+        const QByteArray key = line.left(eq).trimmed();
+        const quint64 number = numberOf(line.mid(eq + 1));
+        if (key == CleanStatisticsKeys::LastCleanSize)
+            values.lastSize = number;
+        else if (key == CleanStatisticsKeys::LastCleanTime)
+            values.lastTime = qint64(qMin<quint64>(number, std::numeric_limits<qint64>::max()));
+        else if (key == CleanStatisticsKeys::TotalCleanSize)
+            values.totalSize = number;
+    }
+    return values;
+}
+
 quint64 CleanStatistics::lastCleanTime() const
 {
-    m_settings->sync();
-    return m_settings->value(QLatin1String(CleanStatisticsKeys::LastCleanTime)).toULongLong();
+    return quint64(read().lastTime);
 }
 
 QString CleanStatistics::lastCleanSizeText() const
 {
-    m_settings->sync();
-    return SizeFormat::formatSize(m_settings->value(QLatin1String(CleanStatisticsKeys::LastCleanSize)).toULongLong());
+    return SizeFormat::formatSize(read().lastSize);
 }
 
 QString CleanStatistics::totalCleanSizeText() const
 {
-    m_settings->sync();
-    return SizeFormat::formatSize(m_settings->value(QLatin1String(CleanStatisticsKeys::TotalCleanSize)).toULongLong());
+    return SizeFormat::formatSize(read().totalSize);
 }
 
-void CleanStatistics::recordClean(quint64 cleanedBytes)
+bool CleanStatistics::recordClean(quint64 cleanedBytes, QString *error)
 {
-    m_settings->sync();
-    m_settings->setValue(QLatin1String(CleanStatisticsKeys::LastCleanSize), cleanedBytes);
-    const quint64 total = m_settings->value(QLatin1String(CleanStatisticsKeys::TotalCleanSize)).toULongLong()
-                          + cleanedBytes;
-    m_settings->setValue(QLatin1String(CleanStatisticsKeys::TotalCleanSize), total);
-    m_settings->setValue(QLatin1String(CleanStatisticsKeys::LastCleanTime), QDateTime::currentSecsSinceEpoch());
-    // The settings object lives as long as the process and is never
-    // destroyed, so write now rather than trust a later deferred save.
-    m_settings->sync();
+    auto fail = [&](const QString &why) {
+        qCWarning(lcClean).noquote() << QStringLiteral("The clean was not recorded: %1").arg(why);
+        if (error)
+            *error = why;
+        return false;
+    };
+
+    if (!QDir().mkpath(m_configDir))
+        return fail(translate("无法创建文件夹%1").arg(m_configDir));
+    // QLockFile reads a lock file it finds, through a link too: one that is
+    // not a regular file could block it for good.
+    const QString lockPath = m_path + QStringLiteral(".lock");
+    if (!isRegularOrAbsent(lockPath))
+        return fail(translate("%1不是普通文件").arg(lockPath));
+    QLockFile lock(lockPath);
+    if (!lock.tryLock(lockTimeoutMs)) {
+        if (lock.error() == QLockFile::LockFailedError)
+            return fail(translate("%1正被另一个进程使用").arg(m_path));
+        return fail(translate("无法锁定%1").arg(m_path));
+    }
+
+    Values values = read();
+    values.lastSize = cleanedBytes;
+    // Saturates rather than wraps: a total past 2^64 bytes stays the largest.
+    values.totalSize = values.totalSize > std::numeric_limits<quint64>::max() - cleanedBytes
+                           ? std::numeric_limits<quint64>::max()
+                           : values.totalSize + cleanedBytes;
+    values.lastTime = QDateTime::currentSecsSinceEpoch();
+    const QByteArray text = QStringLiteral("[General]\n%1=%2\n%3=%4\n%5=%6\n")
+                                .arg(QLatin1String(CleanStatisticsKeys::LastCleanSize))
+                                .arg(values.lastSize)
+                                .arg(QLatin1String(CleanStatisticsKeys::LastCleanTime))
+                                .arg(values.lastTime)
+                                .arg(QLatin1String(CleanStatisticsKeys::TotalCleanSize))
+                                .arg(values.totalSize)
+                                .toLatin1();
+    // A new file renamed into place: a link or a FIFO there is replaced,
+    // never written through, and a failed write leaves the old file whole.
+    QString why;
+    if (!SafeFile::write(m_path, text, 0644, SafeFile::Existing::Replace, &why))
+        return fail(translate("无法写入%1：%2").arg(m_path, why));
+    return true;
 }

@@ -3,8 +3,6 @@
 
 #include <QString>
 
-class QSettings;
-
 namespace CleanStatisticsKeys {
 inline constexpr char LastCleanSize[] = "LastCleanSize";
 inline constexpr char LastCleanTime[] = "LastCleanTime";
@@ -13,6 +11,10 @@ inline constexpr char TotalCleanSize[] = "TotalCleanSize";
 
 // The tally of junk cleaning kept in settings.ini under the application's
 // configuration folder: the last clean's size and time, and the total freed.
+// The window and the command line share the file, so every read starts from
+// the disk and every record is a locked read-modify-write. The file is read
+// and written only as a regular file of its own: a link there is replaced,
+// never followed, and a FIFO or device is never opened for reading.
 class CleanStatistics
 {
 public:
@@ -22,11 +24,22 @@ public:
     QString lastCleanSizeText() const;
     QString totalCleanSizeText() const;
 
-    void recordClean(quint64 cleanedBytes);
+    // Records one finished clean. False when it could not be saved, with
+    // the reason, for the user, in *error; the file is then unchanged.
+    bool recordClean(quint64 cleanedBytes, QString *error = nullptr);
+
+    QString filePath() const { return m_path; }
 
 private:
-    CleanStatistics();
+    struct Values {
+        quint64 lastSize = 0;
+        qint64 lastTime = 0;
+        quint64 totalSize = 0;
+    };
 
-    QSettings *m_settings;
+    CleanStatistics();
+    Values read() const;
+
     QString m_configDir;
+    QString m_path;
 };

@@ -46,20 +46,23 @@ const char *kindOf(mode_t mode)
         return "a socket";
     if (S_ISCHR(mode) || S_ISBLK(mode))
         return "a device";
+    if (S_ISLNK(mode))
+        return "a link";
     return "not a regular file";
 }
 
 } // namespace
 
-bool SafeFile::readRegular(const QString &path, QByteArray *bytes, qint64 maxSize, mode_t *mode)
+bool SafeFile::readRegular(const QString &path, QByteArray *bytes, qint64 maxSize, mode_t *mode, Links links)
 {
     bytes->clear();
     if (path.isEmpty())
         return false;
     const QByteArray native = QFile::encodeName(path);
+    const bool follow = links == Links::Follow;
     // Looked at before opening: opening a device may already do something.
     struct stat before;
-    if (::stat(native.constData(), &before) != 0)
+    if ((follow ? ::stat(native.constData(), &before) : ::lstat(native.constData(), &before)) != 0)
         return false;
     if (!S_ISREG(before.st_mode)) {
         qCWarning(lcAutostart).noquote()
@@ -68,7 +71,8 @@ bool SafeFile::readRegular(const QString &path, QByteArray *bytes, qint64 maxSiz
     }
     // Non-blocking, in case it was swapped for a FIFO since; the descriptor
     // decides, not the name.
-    Descriptor file(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW);
+    Descriptor file(::open(native.constData(), flags));
     if (file.fd < 0) {
         qCWarning(lcAutostart).noquote() << QStringLiteral("Cannot read %1: %2").arg(path, lastError());
         return false;

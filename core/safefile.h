@@ -15,11 +15,13 @@ class SafeFile
 public:
     static constexpr qint64 maxEntrySize = 1024 * 1024;
 
-    // The bytes of path when it is a regular file (a link to one counts) of
-    // at most maxSize bytes; its permission bits go to *mode when asked.
-    // Anything else is refused with a log line and leaves *bytes empty.
+    enum class Links { Follow, Refuse };
+    // The bytes of path when it is a regular file (with Links::Follow a
+    // link to one counts) of at most maxSize bytes; its permission bits go
+    // to *mode when asked. Anything else is refused with a log line and
+    // leaves *bytes empty.
     static bool readRegular(const QString &path, QByteArray *bytes, qint64 maxSize = maxEntrySize,
-                            mode_t *mode = nullptr);
+                            mode_t *mode = nullptr, Links links = Links::Follow);
 
     enum class Existing { Replace, Keep };
     // Writes bytes to a new file beside path, then renames it into place.

@@ -10,6 +10,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
+#include "testfiles.h"
+
 class TestCleanStatistics : public QObject
 {
     Q_OBJECT
@@ -25,6 +29,12 @@ private slots:
     void largeSizesDoNotWrap();
     void malformedFileReadsZeroAndIsRewritten_data();
     void malformedFileReadsZeroAndIsRewritten();
+    void hostileFileIsNeverFollowedNorBlocksOn_data();
+    void hostileFileIsNeverFollowedNorBlocksOn();
+    void failedRecordLeavesTheFileAndSaysWhy_data();
+    void failedRecordLeavesTheFileAndSaysWhy();
+    void commandLineReportsAFailedRecord();
+    void recordsOfTwoProcessesAllCount();
 };
 
 namespace {
@@ -240,12 +250,169 @@ void TestCleanStatistics::malformedFileReadsZeroAndIsRewritten()
     QCOMPARE(disk.lastTime, QString::number(statistics->lastCleanTime()));
 }
 
+// What another program may have left where the statistics live. None of
+// it is read through or waited on; each record replaces it with a file of
+// our own, and a file it pointed to is left as it was.
+void TestCleanStatistics::hostileFileIsNeverFollowedNorBlocksOn_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to a user's text file") << "link";
+    QTest::newRow("link to a FIFO") << "link to fifo";
+    QTest::newRow("link to /dev/zero") << "link to zero";
+}
+
+void TestCleanStatistics::hostileFileIsNeverFollowedNorBlocksOn()
+{
+    QFETCH(QString, kind);
+    QVERIFY(QDir().mkpath(QFileInfo(settingsPath()).path()));
+    const QString target = configHome() + QStringLiteral("/notes.txt");
+    const QByteArray notes = "LastCleanSize=5\nTotalCleanSize=7\nmy own notes\n";
+    writeFile(target, notes);
+    const QByteArray native = QFile::encodeName(settingsPath());
+    const QString fifo = configHome() + QStringLiteral("/fifo");
+    QFile::remove(fifo);
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    if (kind == "fifo")
+        QCOMPARE(mkfifo(native.constData(), 0644), 0);
+    else if (kind == "link")
+        QVERIFY(QFile::link(target, settingsPath()));
+    else if (kind == "link to fifo")
+        QVERIFY(QFile::link(fifo, settingsPath()));
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), settingsPath()));
+
+    CleanStatistics *statistics = CleanStatistics::instance();
+    QCOMPARE(statistics->totalCleanSizeText(), QStringLiteral("0 Byte"));
+    QCOMPARE(statistics->lastCleanTime(), quint64(0));
+    QString error;
+    QVERIFY2(statistics->recordClean(40, &error), qPrintable(error));
+    QVERIFY(statistics->recordClean(2));
+
+    struct stat st;
+    QCOMPARE(lstat(native.constData(), &st), 0);
+    QVERIFY(S_ISREG(st.st_mode));
+    QCOMPARE(statistics->totalCleanSizeText(), QStringLiteral("42 Byte"));
+    QCOMPARE(readDisk().totalSize, QStringLiteral("42"));
+    QCOMPARE(readAll(target), notes);
+    QCOMPARE(lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
+}
+
+// A record that cannot be saved says so, and the file keeps what it held.
+void TestCleanStatistics::failedRecordLeavesTheFileAndSaysWhy_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder in its place") << "folder"
+                                           << "settings.ini";
+    QTest::newRow("lock file is a FIFO") << "lock fifo"
+                                         << "settings.ini.lock";
+    QTest::newRow("read-only folder") << "read-only"
+                                      << "settings.ini";
+    QTest::newRow("full folder") << "full"
+                                 << "settings.ini";
+}
+
+void TestCleanStatistics::failedRecordLeavesTheFileAndSaysWhy()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString dir = QFileInfo(settingsPath()).path();
+    const QByteArray before = "[General]\nLastCleanSize=10\nLastCleanTime=1000\nTotalCleanSize=30\n";
+    if (kind == "folder") {
+        QVERIFY(QDir().mkpath(settingsPath() + QStringLiteral("/inside")));
+    } else {
+        writeSettingsFile(before);
+    }
+    if (kind == "lock fifo")
+        QCOMPARE(mkfifo(QFile::encodeName(settingsPath() + QStringLiteral(".lock")).constData(), 0644), 0);
+
+    const auto unmount = qScopeGuard([&] {
+        if (kind == "read-only" || kind == "full")
+            QProcess::execute(QStringLiteral("umount"), {dir});
+    });
+    if (kind == "read-only" || kind == "full") {
+        // As root every folder is writable; only a mount is not.
+        if (qEnvironmentVariableIsEmpty("TIDVARN_MOUNT_NS"))
+            QSKIP("needs a private mount namespace (root and unshare)");
+        if (kind == "read-only") {
+            QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"--bind", dir, dir}), 0);
+            QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"-o", "remount,bind,ro", dir}), 0);
+        } else {
+            QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=64k", "tmpfs", dir}), 0);
+            writeSettingsFile(before);
+            // Fills the rest of the folder.
+            QFile filler(dir + QStringLiteral("/filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) { }
+            filler.close();
+            QVERIFY(filler.size() > 0);
+        }
+    }
+
+    QString error;
+    QVERIFY(!CleanStatistics::instance()->recordClean(70, &error));
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    if (kind == "folder") {
+        QVERIFY(QFileInfo(settingsPath() + QStringLiteral("/inside")).isDir());
+    } else {
+        QCOMPARE(readAll(settingsPath()), before);
+        QCOMPARE(CleanStatistics::instance()->totalCleanSizeText(), QStringLiteral("30 Byte"));
+    }
+    // Nothing of ours is left beside it.
+    const QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : names)
+        QVERIFY2(!name.startsWith(QLatin1String(".tidvarn-")), qPrintable(name));
+}
+
+// The command line's clean exits with 3 and the reason when its record fails.
+void TestCleanStatistics::commandLineReportsAFailedRecord()
+{
+    QVERIFY(QDir().mkpath(settingsPath() + QStringLiteral("/inside")));
+    QProcess program;
+    program.start(QStringLiteral(TIDVARN_BINARY), {"clean", "--run", "trash"});
+    QVERIFY(program.waitForFinished(60000));
+    const QString error = QString::fromUtf8(program.readAllStandardError());
+    QCOMPARE(program.exitCode(), 3);
+    QVERIFY2(error.contains(settingsPath()), qPrintable(error));
+}
+
+// Two processes record at once, as the window and the command line may:
+// every record counts.
+void TestCleanStatistics::recordsOfTwoProcessesAllCount()
+{
+    const int records = 20;
+    QList<QProcess *> children;
+    for (int i = 0; i < 2; ++i) {
+        auto *child = new QProcess(this);
+        child->setProcessChannelMode(QProcess::ForwardedChannels);
+        child->start(QCoreApplication::applicationFilePath(), {"--record", QString::number(records), "1000"});
+        children << child;
+    }
+    for (QProcess *child : qAsConst(children)) {
+        QVERIFY(child->waitForFinished(60000));
+        QCOMPARE(child->exitCode(), 0);
+        delete child;
+    }
+    QCOMPARE(readDisk().totalSize, QString::number(2 * records * 1000));
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     // Where the program keeps its settings: tarvoni/Korrimo/settings.ini.
     app.setOrganizationName(QStringLiteral("tarvoni"));
     app.setApplicationName(QStringLiteral("Korrimo"));
+    // A second process of the concurrency test: --record COUNT BYTES.
+    if (argc == 4 && qstrcmp(argv[1], "--record") == 0) {
+        for (int i = 0; i < atoi(argv[2]); ++i) {
+            if (!CleanStatistics::instance()->recordClean(quint64(atoll(argv[3]))))
+                return 1;
+        }
+        return 0;
+    }
     TestCleanStatistics test;
     return QTest::qExec(&test, argc, argv);
 }

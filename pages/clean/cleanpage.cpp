@@ -815,18 +815,30 @@ void CleanPage::onCleanFinished(int dataVersion, JunkCleanReport report)
         applyCleanResults(*run);
 
     const bool latest = dataVersion == m_dataVersion;
+    bool reportShown = false;
     if (latest && m_state == Cleaning) {
         m_outcomes = categoryOutcomes(*run);
         setState(Cleaned);
         setHeader(tr("成功清理了%1垃圾").arg(SizeFormat::formatSize(report.bytesRemoved)), tr("请保持清理的好习惯"),
                   QStringLiteral("clean-2"));
         showCleanReport(report, false);
+        reportShown = true;
     } else if (m_state == Scanned && run->scanGeneration == m_scanGeneration) {
         // A stopped clean: the rows it removed are gone; say what it freed.
         refreshSummary();
-        if (latest)
+        if (latest) {
             showCleanReport(report, true);
+            reportShown = true;
+        }
     }
-    // Whatever a clean removed counts, stopped or not, shown or not.
-    CleanStatistics::instance()->recordClean(report.bytesRemoved);
+    // Whatever a clean removed counts, stopped or not, shown or not; a
+    // record that failed is said under the report it belongs to.
+    QString notRecorded;
+    if (!CleanStatistics::instance()->recordClean(report.bytesRemoved, &notRecorded) && reportShown) {
+        QLabel *label = m_ui->lblCleanReport;
+        const QString line = tr("清理记录未能保存：%1").arg(notRecorded);
+        label->setTextFormat(Qt::PlainText);
+        label->setText(label->text().isEmpty() ? line : label->text() + QLatin1Char('\n') + line);
+        label->show();
+    }
 }
