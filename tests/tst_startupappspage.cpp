@@ -18,6 +18,7 @@ DWIDGET_USE_NAMESPACE
 
 #include <QCheckBox>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QHelpEvent>
 #include <QLabel>
@@ -96,6 +97,8 @@ private slots:
     void namesAreShownAsPlainText();
     void longNamesAreElidedInTheMiddle();
     void namesLineUpWithOrWithoutIcon();
+    void iconsAreReadSafely_data();
+    void iconsAreReadSafely();
     void switchChangesOnlyHiddenAndKeepsTheList();
     void switchThatCannotWriteKeepsItsState();
     void systemEntriesAreSwitchedThroughAUserFile();
@@ -107,9 +110,12 @@ private slots:
     void addOverAnExistingEntryAsks();
     void failedAddIsReported();
     void dialogListsLauncherAppsAndAddsThePickedOne();
+    void dialogWithoutLauncherReadsApplicationFolders();
+    void dialogWithoutLauncherOrApplicationsSaysSo();
     void dialogOfHungLauncherShowsTheEmptyView();
     void dialogSearchFiltersAsOneTypes();
     void dialogTakesTheKeyboard();
+    void followsOtherProgramsWithoutStartManager();
     void startManagerSignalReloads();
 
 private:
@@ -245,6 +251,91 @@ void TestStartupAppsPage::namesLineUpWithOrWithoutIcon()
         QCOMPARE(row(i)->findChild<QLabel *>("lblStartupAppName")->x(),
                  row(0)->findChild<QLabel *>("lblStartupAppName")->x());
     }
+}
+
+// Icons other programs name. A theme name is found by listing the theme
+// folders and read only as a regular file; a name with a '/' names no icon.
+// The page is built and painted without blocking on a FIFO or reading a
+// device, and those rows show the placeholder.
+void TestStartupAppsPage::iconsAreReadSafely_data()
+{
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("placeholder");
+    const QString apps = "/.local/share/icons/hicolor/48x48/apps/";
+    QTest::newRow("PNG by theme name") << "good-icon" << apps + "good-icon.png"
+                                       << "png" << false;
+    QTest::newRow("SVG by theme name") << "vector-icon"
+                                       << "/.local/share/icons/hicolor/scalable/apps/vector-icon.svg"
+                                       << "svg" << false;
+    QTest::newRow("old pixmap name with its suffix") << "old-icon.png"
+                                                     << "/.local/share/icons/hicolor/32x32/apps/old-icon.png"
+                                                     << "png" << false;
+    QTest::newRow("PNG by absolute path") << ""
+                                          << "/pictures/plain.png"
+                                          << "png" << false;
+    QTest::newRow("FIFO by theme name") << "fifo-icon" << apps + "fifo-icon.png"
+                                        << "fifo" << true;
+    // Qt joins the name onto the theme folders: apps/../../../../x.png.
+    QTest::newRow("FIFO by ../") << "../../../../fifo-up"
+                                 << "/.local/share/fifo-up.png"
+                                 << "fifo" << true;
+    QTest::newRow("PNG by ../") << "../../../../png-up"
+                                << "/.local/share/png-up.png"
+                                << "png" << true;
+    QTest::newRow("FIFO by absolute path") << ""
+                                           << "/pictures/fifo.png"
+                                           << "fifo" << true;
+    QTest::newRow("link to a device by theme name") << "zero-icon" << apps + "zero-icon.png"
+                                                    << "zero" << true;
+    QTest::newRow("link to a device by absolute path") << ""
+                                                       << "/pictures/zero.png"
+                                                       << "zero" << true;
+}
+
+void TestStartupAppsPage::iconsAreReadSafely()
+{
+    QFETCH(QString, icon);
+    QFETCH(QString, file);
+    QFETCH(QString, kind);
+    QFETCH(bool, placeholder);
+    const QString home = QDir::homePath();
+    QVERIFY(home.startsWith(qEnvironmentVariable("TIDVARN_TEST_ROOT")));
+    QDir(home + "/.local/share").removeRecursively();
+    QDir(home + "/pictures").removeRecursively();
+    const QString path = home + file;
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    // The theme's folders exist, so that a name with "../" joined onto
+    // them leads somewhere.
+    QVERIFY(QDir().mkpath(home + "/.local/share/icons/hicolor/48x48/apps"));
+    if (kind == "png") {
+        QImage image(48, 48, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(path, "PNG"));
+    } else if (kind == "svg") {
+        writeFile(path, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
+                        "<rect width=\"16\" height=\"16\" fill=\"red\"/></svg>");
+    } else if (kind == "fifo") {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    } else {
+        QVERIFY(QFile::link("/dev/zero", path));
+    }
+    if (icon.isEmpty())
+        icon = path;
+    writeFile(m_autostart + "/hostile.desktop", entry("Hostile", "Icon=" + icon.toUtf8() + "\n"));
+    createPage();
+    QCOMPARE(list()->count(), 1);
+    const QImage painted = m_page->grab().toImage();
+    QVERIFY(!painted.isNull());
+
+    const QImage shown = row(0)->findChild<QLabel *>("lblStartupAppIcon")->pixmap(Qt::ReturnByValue).toImage();
+    const QImage expected = QPixmap(QStringLiteral(":/resources/app.png"))
+                                .scaled(20, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                .toImage();
+    QCOMPARE(shown == expected, placeholder);
+    if (!placeholder)
+        QCOMPARE(QColor(shown.pixel(10, 10)), QColor(Qt::red));
 }
 
 // A switch writes only the "Hidden" line, and the list stays as it is: the
@@ -585,6 +676,81 @@ void TestStartupAppsPage::dialogListsLauncherAppsAndAddsThePickedOne()
     QTRY_COMPARE(list()->count(), 1);
 }
 
+// A plain desktop: no launcher on the bus. The dialog lists what the menu
+// shows from the XDG applications folders: the user's entry in place of
+// the system's of the same id, no NoDisplay, Hidden or other desktop's
+// entry, none of the excluded names; in descending order, each with its
+// icon or the shared placeholder.
+void TestStartupAppsPage::dialogWithoutLauncherReadsApplicationFolders()
+{
+    const QString root = qEnvironmentVariable("TIDVARN_TEST_ROOT") + "/xdg-data";
+    QDir(root).removeRecursively();
+    const QString user = root + "/home";
+    const QString system = root + "/system";
+    qputenv("XDG_DATA_HOME", QFile::encodeName(user));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(system));
+    const auto restore = qScopeGuard([] {
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_DATA_DIRS");
+    });
+    const QByteArray app = "[Desktop Entry]\nType=Application\nExec=/usr/bin/true\n";
+    writeFile(system + "/applications/ordinary.desktop", app + "Name=Ordinary\nIcon=ordinary-icon\n");
+    writeFile(system + "/applications/no-icon.desktop", app + "Name=No Icon\n");
+    writeFile(system + "/applications/no-display.desktop", app + "Name=No Display\nNoDisplay=true\n");
+    writeFile(system + "/applications/hidden.desktop", app + "Name=Hidden\nHidden=true\n");
+    writeFile(system + "/applications/kde.desktop", app + "Name=KDE Only\nOnlyShowIn=KDE;\n");
+    writeFile(system + "/applications/trash.desktop", app + "Name=\xe5\x9b\x9e\xe6\x94\xb6\xe7\xab\x99\n");
+    writeFile(system + "/applications/shadowed.desktop", app + "Name=System Version\n");
+    writeFile(user + "/applications/shadowed.desktop", app + "Name=User Version\n");
+    QImage image(48, 48, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    QVERIFY(QDir().mkpath(system + "/icons/hicolor/48x48/apps"));
+    QVERIFY(image.save(system + "/icons/hicolor/48x48/apps/ordinary-icon.png", "PNG"));
+
+    createPage();
+    QTest::mouseClick(m_page->findChild<QPushButton *>("emptyAddStartup"), Qt::LeftButton);
+    AppListDialog *dialog = m_page->dialog();
+    QVERIFY(dialog && dialog->isVisible());
+    QTRY_VERIFY(dialog->isFilled());
+    auto *apps = dialog->findChild<QListWidget *>("appListWidget");
+    QVERIFY(apps->isVisible());
+    QStringList names;
+    for (int i = 0; i < apps->count(); ++i)
+        names << apps->item(i)->text();
+    QCOMPARE(names, (QStringList{"User Version", "Ordinary", "No Icon"}));
+    QCOMPARE(apps->item(0)->data(Qt::UserRole).toString(), user + "/applications/shadowed.desktop");
+    QCOMPARE(apps->item(2)->icon().cacheKey(), apps->item(0)->icon().cacheKey());
+    const QImage ordinary = apps->item(1)->icon().pixmap(16, 16).toImage();
+    QCOMPARE(QColor(ordinary.pixel(8, 8)), QColor(Qt::blue));
+
+    QTest::mouseClick(apps->viewport(), Qt::LeftButton, {}, apps->visualItemRect(apps->item(0)).center());
+    QTRY_VERIFY(!dialog->isVisible());
+    QTRY_COMPARE(list()->count(), 1);
+    QCOMPARE(rowName(0), QStringLiteral("User Version"));
+    QVERIFY(readAll(m_autostart + "/shadowed.desktop").contains("Hidden=false"));
+}
+
+// No launcher and no applications: the dialog says both, not just "no data".
+void TestStartupAppsPage::dialogWithoutLauncherOrApplicationsSaysSo()
+{
+    const QString root = qEnvironmentVariable("TIDVARN_TEST_ROOT") + "/xdg-empty";
+    QVERIFY(QDir().mkpath(root));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root + "/home"));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(root + "/system"));
+    const auto restore = qScopeGuard([] {
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_DATA_DIRS");
+    });
+    createPage();
+    QTest::mouseClick(m_page->findChild<QPushButton *>("emptyAddStartup"), Qt::LeftButton);
+    AppListDialog *dialog = m_page->dialog();
+    QTRY_VERIFY(dialog->isFilled());
+    QVERIFY(dialog->findChild<QWidget *>("emptyView")->isVisible());
+    QVERIFY(!dialog->findChild<QListWidget *>("appListWidget")->isVisible());
+    QCOMPARE(dialog->findChild<QLabel *>("label")->text(),
+             QStringLiteral("启动器服务未运行，应用程序文件夹中也没有找到应用"));
+}
+
 // The launcher owns its name and never answers: the dialog opens at once,
 // and shows its empty view once the bounded wait is over.
 void TestStartupAppsPage::dialogOfHungLauncherShowsTheEmptyView()
@@ -599,6 +765,8 @@ void TestStartupAppsPage::dialogOfHungLauncherShowsTheEmptyView()
     QVERIFY(!emptyView->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(emptyView->isVisible(), 10000);
     QVERIFY(!dialog->findChild<QListWidget *>("appListWidget")->isVisible());
+    // A launcher that is there but does not answer is not a missing one.
+    QCOMPARE(dialog->findChild<QLabel *>("label")->text(), QStringLiteral("暂无数据"));
 }
 
 // Typing filters by name as one types, keeping the order; no match shows the
@@ -679,6 +847,52 @@ void TestStartupAppsPage::dialogTakesTheKeyboard()
     QTest::keyClick(apps, Qt::Key_Return);
     QTRY_VERIFY(!dialog->isVisible());
     QTRY_VERIFY(QFile::exists(m_autostart + '/' + QFileInfo(source).fileName()));
+}
+
+// With no start manager on the bus, the page follows what other programs
+// do to the folders and the entries: an entry added, rewritten in place and
+// removed, the user's folder removed and made again, and a system folder
+// that appears only after the page was built.
+void TestStartupAppsPage::followsOtherProgramsWithoutStartManager()
+{
+    QVERIFY(
+        !QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("com.deepin.SessionManager")));
+    QDir(m_systemAutostart).removeRecursively();
+    QDir(QFileInfo(m_systemAutostart).absolutePath()).removeRecursively();
+    createPage();
+    QCOMPARE(list()->count(), 0);
+    const QString path = m_autostart + "/other.desktop";
+    auto run = [](const QString &script, const QStringList &arguments) {
+        QCOMPARE(QProcess::execute("sh", QStringList{"-c", script, "sh"} + arguments), 0);
+    };
+
+    run("printf '[Desktop Entry]\\nType=Application\\nName=Other\\n' > \"$1\"", {path});
+    QTRY_COMPARE(list()->count(), 1);
+    QCOMPARE(rowName(0), QStringLiteral("Other"));
+    struct stat before;
+    QCOMPARE(stat(QFile::encodeName(path).constData(), &before), 0);
+    // Rewritten in place: the same file, the folder untouched.
+    run("printf '[Desktop Entry]\\nType=Application\\nName=Other Changed\\nHidden=true\\n' > \"$1\"", {path});
+    struct stat after;
+    QCOMPARE(stat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QTRY_COMPARE(rowName(0), QStringLiteral("Other Changed"));
+    QVERIFY(!rowSwitch(0)->isChecked());
+    run("rm \"$1\"", {path});
+    QTRY_COMPARE(list()->count(), 0);
+
+    // The folder itself goes and comes back with an entry in it.
+    run("rm -r \"$1\" && mkdir \"$1\" && printf '[Desktop Entry]\\nName=Back\\n' > \"$1/back.desktop\"", {m_autostart});
+    QTRY_COMPARE(list()->count(), 1);
+    QCOMPARE(rowName(0), QStringLiteral("Back"));
+    run("printf '[Desktop Entry]\\nName=Back Again\\n' > \"$1/back.desktop\"", {m_autostart});
+    QTRY_COMPARE(rowName(0), QStringLiteral("Back Again"));
+
+    // A system folder made after the page: watched from above until then.
+    run("mkdir -p \"$1\" && printf '[Desktop Entry]\\nName=System Later\\n' > \"$1/later.desktop\"",
+        {m_systemAutostart});
+    QTRY_COMPARE(list()->count(), 2);
+    QCOMPARE(rowName(1), QStringLiteral("System Later"));
 }
 
 void TestStartupAppsPage::startManagerSignalReloads()

@@ -5,13 +5,22 @@
 
 #include "app/stylemanager.h"
 #include "core/appinfo.h"
+#include "core/logging.h"
+#include "core/packages/applicationdirectory.h"
 #include "pages/startup/entryicon.h"
+#include "pages/startup/iconthemeindex.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QtConcurrent>
+
+#include <algorithm>
 
 namespace {
 
@@ -25,6 +34,21 @@ const QStringList &excludedNames()
 // The launcher answers in well under a second; past this the list stays
 // empty rather than keep the user waiting.
 constexpr int launcherTimeoutMs = 2000;
+
+// One turn of the event loop adds at most this many rows, or rows for at
+// most this long, as the Clean page fills its tree.
+constexpr int rowsPerSlice = 500;
+constexpr qint64 sliceMs = 8;
+
+// Errors that mean no launcher runs here, rather than one that failed.
+bool launcherMissing(const QDBusMessage &reply)
+{
+    if (reply.type() != QDBusMessage::ErrorMessage)
+        return false;
+    const QDBusError::ErrorType error = QDBusError(reply).type();
+    return error == QDBusError::ServiceUnknown || error == QDBusError::Disconnected
+           || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
+}
 
 } // namespace
 
@@ -46,6 +70,12 @@ AppListDialog::AppListDialog(QWidget *parent)
     setStyleSheet(StyleManager::instance()->styleSheet());
     m_ui->appListWidget->hide();
     m_ui->emptyView->hide();
+    m_ui->appListWidget->setSpacing(2);
+    // Every row is an icon and one line: the layout measures one row, not
+    // thousands, each time rows are added.
+    m_ui->appListWidget->setUniformItemSizes(true);
+    m_fillTimer.setInterval(0);
+    connect(&m_fillTimer, &QTimer::timeout, this, &AppListDialog::fillSlice);
 
     // Asked without waiting: a launcher that hangs leaves the dialog usable,
     // and the empty view shows once the time-out has passed.
@@ -56,7 +86,7 @@ AppListDialog::AppListDialog(QWidget *parent)
     auto *reply = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, launcherTimeoutMs), this);
     connect(reply, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *watcher) {
         watcher->deleteLater();
-        fill(AppInfo::listFromReply(watcher->reply()));
+        onLauncherReply(watcher->reply());
     });
 
     // Enter on a row chooses it as a click does.
@@ -68,25 +98,113 @@ AppListDialog::AppListDialog(QWidget *parent)
 
 AppListDialog::~AppListDialog() = default;
 
-void AppListDialog::fill(const AppInfoList &apps)
+void AppListDialog::onLauncherReply(const QDBusMessage &reply)
 {
-    for (const AppInfo &app : apps) {
-        if (excludedNames().contains(app.name))
-            continue;
-        // An application without a usable icon gets the placeholder, so that
-        // every name starts at the same place.
-        QIcon icon = EntryIcon::fromText(app.icon);
-        if (icon.isNull())
-            icon = QIcon(QStringLiteral(":/resources/app.png"));
-        auto *item = new QListWidgetItem(icon, app.name);
-        item->setData(Qt::UserRole, app.path);
-        m_ui->appListWidget->addItem(item);
+    if (!launcherMissing(reply)) {
+        prepareInBackground([reply] { return prepare(AppInfo::listFromReply(reply), QStringLiteral("launcher")); },
+                            true);
+        return;
     }
-    m_ui->appListWidget->sortItems(Qt::DescendingOrder);
-    m_ui->appListWidget->setSpacing(2);
-    // The user may have typed while the launcher was answering.
+    // A plain desktop: the applications of the XDG folders, as the menu
+    // shows them, in the language the window speaks.
+    const QString language = ApplicationDirectory::uiLanguage();
+    prepareInBackground(
+        [language] {
+            AppInfoList apps;
+            const ApplicationEntryList entries = ApplicationDirectory::visibleEntries(language);
+            for (const ApplicationEntry &entry : entries) {
+                AppInfo app;
+                app.path = entry.path;
+                app.name = entry.name;
+                app.id = entry.id;
+                app.icon = entry.iconName;
+                apps.append(app);
+            }
+            return prepare(apps, QStringLiteral("applications folders"));
+        },
+        false);
+}
+
+void AppListDialog::prepareInBackground(std::function<Rows()> job, bool fromLauncher)
+{
+    m_fromLauncher = fromLauncher;
+    auto *watcher = new QFutureWatcher<Rows>(this);
+    connect(watcher, &QFutureWatcher<Rows>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        m_rows = watcher->result();
+        m_nextRow = 0;
+        IconThemeIndex::recheck();
+        fillSlice();
+    });
+    watcher->setFuture(QtConcurrent::run(std::move(job)));
+}
+
+// On a worker thread: the rows to show, in the order the list shows them.
+AppListDialog::Rows AppListDialog::prepare(const AppInfoList &apps, const QString &source)
+{
+    Rows rows;
+    rows.reserve(apps.size());
+    for (const AppInfo &app : apps) {
+        if (!excludedNames().contains(app.name))
+            rows.append({app.name, app.path, app.icon});
+    }
+    // Descending, as QListWidget::sortItems() orders its texts.
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row &a, const Row &b) { return b.name.localeAwareCompare(a.name) < 0; });
+    if (rows.size() > maxRows) {
+        qCWarning(lcAutostart).noquote() << QStringLiteral("The %1 listed %2 applications; the first %3 are shown")
+                                                .arg(source)
+                                                .arg(rows.size())
+                                                .arg(maxRows);
+        rows.resize(maxRows);
+    }
+    return rows;
+}
+
+void AppListDialog::fillSlice()
+{
+    QListWidget *list = m_ui->appListWidget;
+    const QString search = m_ui->txtAppSearch->text();
+    QElapsedTimer clock;
+    clock.start();
+    for (int added = 0; m_nextRow < m_rows.size() && added < rowsPerSlice && clock.elapsed() < sliceMs; ++added) {
+        const Row &row = m_rows.at(m_nextRow++);
+        auto *item = new QListWidgetItem(iconFor(row.icon), row.name);
+        item->setData(Qt::UserRole, row.path);
+        list->addItem(item);
+        item->setHidden(!row.name.contains(search, Qt::CaseInsensitive));
+    }
+    if (m_nextRow < m_rows.size()) {
+        m_fillTimer.start();
+        // The first rows show while the rest are added.
+        if (!list->isVisible() && list->count() > 0)
+            filter(search);
+        return;
+    }
+    m_fillTimer.stop();
+    m_rows = Rows();
+    m_icons.clear();
     m_filled = true;
-    filter(m_ui->txtAppSearch->text());
+    if (list->count() == 0 && !m_fromLauncher)
+        m_ui->label->setText(tr("启动器服务未运行，应用程序文件夹中也没有找到应用"));
+    // The user may have typed while the list was filled.
+    filter(search);
+}
+
+// An application without a usable icon gets the placeholder, so that every
+// name starts at the same place; all such rows share one icon.
+QIcon AppListDialog::iconFor(const QString &text)
+{
+    if (text.isEmpty())
+        return EntryIcon::placeholder();
+    auto found = m_icons.constFind(text);
+    if (found != m_icons.constEnd())
+        return found.value();
+    QIcon icon = EntryIcon::fromText(text);
+    if (icon.isNull())
+        icon = EntryIcon::placeholder();
+    m_icons.insert(text, icon);
+    return icon;
 }
 
 // Keeps the rows whose name contains the text, in their order; with no such
@@ -101,11 +219,11 @@ void AppListDialog::filter(const QString &text)
         item->setHidden(!match);
         shown += match ? 1 : 0;
     }
-    // Until the launcher has answered neither the list nor the empty view shows.
-    if (!m_filled)
+    // Until the first rows are in neither the list nor the empty view shows.
+    if (!m_filled && list->count() == 0)
         return;
-    list->setVisible(shown != 0);
-    m_ui->emptyView->setVisible(shown == 0);
+    list->setVisible(shown != 0 || !m_filled);
+    m_ui->emptyView->setVisible(shown == 0 && m_filled);
 }
 
 // A click may also activate the row; the first of the two chooses.

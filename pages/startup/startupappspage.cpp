@@ -6,6 +6,7 @@
 #include "core/autostartentry.h"
 #include "core/desktopfile.h"
 #include "pages/startup/applistdialog.h"
+#include "pages/startup/iconthemeindex.h"
 #include "pages/startup/startupapp.h"
 
 #include <QCheckBox>
@@ -19,6 +20,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <sys/stat.h>
@@ -65,13 +67,10 @@ void StartupAppsPage::init()
             QDir().mkdir(m_autostartDir);
         m_systemDirs = AutostartEntry::systemDirs();
         m_systemDirs.removeAll(m_autostartDir);
-        m_watcher->addPath(m_autostartDir);
-        for (const QString &systemDir : qAsConst(m_systemDirs)) {
-            if (QFileInfo(systemDir).isDir())
-                m_watcher->addPath(systemDir);
-        }
+        watchFolders();
         loadApps();
-        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &StartupAppsPage::reloadIfChanged);
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &StartupAppsPage::onFolderChanged);
+        connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &StartupAppsPage::onFolderChanged);
 
         // A plain match rule: no introspection call that a hung start
         // manager would leave unanswered, and the signal still arrives when
@@ -97,6 +96,8 @@ void StartupAppsPage::loadApps()
     QListWidget *list = m_ui->listWidgetStartup;
     const int scroll = list->verticalScrollBar()->value();
     list->clear();
+    // Icons installed since the last load count.
+    IconThemeIndex::recheck();
     const QList<AutostartEntry> entries = AutostartEntry::list(m_autostartDir, m_systemDirs,
                                                                AutostartEntry::currentDesktops());
     for (const AutostartEntry &entry : entries) {
@@ -121,6 +122,55 @@ void StartupAppsPage::loadApps()
     list->doItemsLayout();
     list->verticalScrollBar()->setValue(scroll);
     m_shownState = AutostartEntry::folderState(watchedDirs());
+    watchFolders();
+}
+
+// What another program may change: each folder (or, while it is missing,
+// the nearest folder above it that exists, where it will appear), the
+// folder that holds it (a link there may be pointed elsewhere) and each
+// entry file (a file rewritten in place leaves its folder as it was).
+// Watches of what was replaced or removed are dropped by the watcher
+// itself; this adds those of what is there now.
+void StartupAppsPage::watchFolders()
+{
+    QSet<QString> wanted;
+    for (const QString &dir : watchedDirs()) {
+        QString existing = QDir::cleanPath(dir);
+        while (!QFileInfo(existing).isDir() && existing != QLatin1String("/"))
+            existing = QFileInfo(existing).absolutePath();
+        wanted.insert(existing);
+        wanted.insert(QFileInfo(existing).absolutePath());
+        if (existing != QDir::cleanPath(dir))
+            continue;
+        const QStringList names = QDir(dir).entryList({QStringLiteral("*.desktop")},
+                                                      QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QString &name : names)
+            wanted.insert(dir + QLatin1Char('/') + name);
+    }
+    const QStringList watched = m_watcher->directories() + m_watcher->files();
+    QStringList gone;
+    for (const QString &path : watched) {
+        if (!wanted.remove(path))
+            gone.append(path);
+    }
+    if (!gone.isEmpty())
+        m_watcher->removePaths(gone);
+    // Only regular files and folders: inotify does not open what it
+    // watches, but a FIFO's changes say nothing about the list.
+    QStringList added;
+    for (const QString &path : qAsConst(wanted)) {
+        const QFileInfo info(path);
+        if (info.isDir() || info.isFile())
+            added.append(path);
+    }
+    if (!added.isEmpty())
+        m_watcher->addPaths(added);
+}
+
+void StartupAppsPage::onFolderChanged()
+{
+    watchFolders();
+    reloadIfChanged();
 }
 
 // Our own writes wake the folder watch and the start manager too; only a

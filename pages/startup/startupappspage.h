@@ -17,7 +17,8 @@ class StartupAppsPage;
 
 // The user's autostart entries, and the system's that apply to this
 // desktop: one row each, rebuilt whenever another program changes the
-// folders or the start manager says something changed. New entries come
+// folders or their entries (watched, with no start manager needed) or the
+// start manager says something changed. New entries come
 // from a dropped file or from the add dialog.
 class StartupAppsPage : public QWidget
 {
@@ -43,6 +44,8 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    void watchFolders();
+    void onFolderChanged();
     void reloadIfChanged();
     QStringList watchedDirs() const;
     void addDesktopFile(const QFileInfo &file);
