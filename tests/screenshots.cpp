@@ -26,14 +26,18 @@ DWIDGET_USE_NAMESPACE
 #include <QPushButton>
 #include <QtTest>
 
+#include <fcntl.h>
+
 namespace {
 
+// A file that takes size bytes of storage (a clean counts what files take,
+// not the length they claim), without writing them.
 void writeFile(const QString &path, qint64 size)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
-        file.resize(size);
+        posix_fallocate(file.handle(), 0, size);
 }
 
 void makeJunk(const QString &home, const QString &system)
@@ -44,6 +48,12 @@ void makeJunk(const QString &home, const QString &system)
     writeFile(home + "/.cache/deepin/deepin-music/covers.db", 12'000'000);
     writeFile(home + "/.cache/fontconfig/cache-9", 1'200'000);
     writeFile(home + "/.cache/uosbrowser/Cache/data_1", 45'000'000);
+    writeFile(home + "/.cache/mozilla/firefox/k3x9.default-release/cache2/entries/A1", 38'000'000);
+    writeFile(home + "/.cache/chromium/Default/Cache/Cache_Data/data_1", 22'000'000);
+    // Chrome is running: its cache stays.
+    writeFile(home + "/.cache/google-chrome/Default/Cache/Cache_Data/data_1", 30'000'000);
+    QDir().mkpath(home + "/.config/google-chrome");
+    QFile::link(QStringLiteral("host-4242"), home + "/.config/google-chrome/SingletonLock");
     writeFile(system + "/crash/_usr_bin_demo.1000.crash", 800'000);
     writeFile(system + "/log/syslog.1", 5'600'000);
     writeFile(system + "/log/journal/system.journal", 24'000'000);
@@ -118,6 +128,8 @@ bool takePages(MainWindow &window, const QString &folder, const QString &home, c
 
     QTest::mouseClick(clean->findChild<QPushButton *>(QStringLiteral("c_arrow")), Qt::LeftButton);
     ok = save(&window, folder, QStringLiteral("clean-details")) && ok;
+    QTest::mouseClick(clean->findChild<QPushButton *>(QStringLiteral("b_arrow")), Qt::LeftButton);
+    ok = save(&window, folder, QStringLiteral("clean-browser")) && ok;
     QTest::mouseClick(clean->findChild<QPushButton *>(QStringLiteral("back")), Qt::LeftButton);
 
     QTest::mouseClick(clean->findChild<QPushButton *>(QStringLiteral("scanAction")), Qt::LeftButton);
