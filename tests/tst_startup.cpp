@@ -320,6 +320,9 @@ void TestStartup::hostileAutostartEntries_data()
     QTest::newRow("2 MiB file") << "big";
     QTest::newRow("rich-text name") << "html";
     QTest::newRow("socket") << "socket";
+    // The entry is a good one; the icon it names is a FIFO.
+    QTest::newRow("icon FIFO by theme name") << "icon fifo";
+    QTest::newRow("icon FIFO by ../") << "icon fifo up";
 }
 
 void TestStartup::hostileAutostartEntries()
@@ -329,8 +332,20 @@ void TestStartup::hostileAutostartEntries()
     QVERIFY(autostart.startsWith(qEnvironmentVariable("TIDVARN_TEST_ROOT")));
     QDir(autostart).removeRecursively();
     QVERIFY(QDir().mkpath(autostart));
-    const QString path = autostart + "/x.desktop";
-    if (kind == "fifo") {
+    QString path = autostart + "/x.desktop";
+    const QString icons = QDir::homePath() + "/.local/share/icons/hicolor/48x48/apps";
+    QDir(QDir::homePath() + "/.local/share").removeRecursively();
+    if (kind.startsWith("icon")) {
+        QVERIFY(QDir().mkpath(icons));
+        const bool up = kind == "icon fifo up";
+        QFile entry(path);
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write(QByteArray("[Desktop Entry]\nType=Application\nName=Icon\nExec=true\nIcon=")
+                    + (up ? "../../../../fifo-up" : "fifo-icon") + "\n");
+        // Qt would open apps/../../../../fifo-up.png: ~/.local/share/fifo-up.png.
+        path = up ? QDir::homePath() + "/.local/share/fifo-up.png" : icons + "/fifo-icon.png";
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    } else if (kind == "fifo") {
         QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0644), 0);
     } else if (kind == "zero") {
         QVERIFY(QFile::link("/dev/zero", path));
@@ -353,15 +368,18 @@ void TestStartup::hostileAutostartEntries()
     // Reading /dev/zero or rendering it as an image takes gigabytes.
     QVERIFY2(resident > 0 && resident < 1024, qPrintable(QString::number(resident)));
     if (kind != "html") {
+        // A name with '/' is refused before any file is looked at.
+        const QByteArray logged = kind == "icon fifo up" ? QByteArray("Icon ../../../../fifo-up refused")
+                                                         : "Skipping " + QFile::encodeName(path);
         QByteArray output;
-        QTRY_VERIFY2((output += m_first->readAll()).contains("Skipping " + QFile::encodeName(path)),
-                     output.constData());
+        QTRY_VERIFY2((output += m_first->readAll()).contains(logged), output.constData());
     }
     qInfo().noquote() << QStringLiteral("%1: longest answer of show %2 ms, resident memory %3 MiB after 10 s")
                              .arg(kind)
                              .arg(longest)
                              .arg(resident);
     QFile::remove(path);
+    QFile::remove(autostart + "/x.desktop");
 }
 
 // The desktop's services own their names and never answer, introspection
