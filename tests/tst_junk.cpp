@@ -214,6 +214,8 @@ private slots:
     void obstaclesAreNamed_data();
     void obstaclesAreNamed();
     void usedUpDescriptorsAreNamed();
+    void browserStartedAfterTheScanKeepsItsCache_data();
+    void browserStartedAfterTheScanKeepsItsCache();
     void stopLeavesTheRestUnreached();
     void homeThatIsNoAbsolutePathIsLeftAlone_data();
     void homeThatIsNoAbsolutePathIsLeftAlone();
@@ -1095,6 +1097,45 @@ void TestJunk::usedUpDescriptorsAreNamed()
     QCOMPARE(removed.obstacle, JunkObstacle::TooManyOpenFiles);
     QVERIFY(!removed.gone);
     QCOMPARE(readAll(m_cache + "/app/sub/f"), QByteArray(100, 'f'));
+}
+
+void TestJunk::browserStartedAfterTheScanKeepsItsCache_data()
+{
+    QTest::addColumn<QString>("cacheFile");
+    QTest::addColumn<QString>("lock");
+    QTest::newRow("Chromium") << "/.cache/chromium/Default/Cache/data_0"
+                              << "/.config/chromium/SingletonLock";
+    QTest::newRow("Firefox") << "/.cache/mozilla/firefox/p.default/cache2/x"
+                             << "/.mozilla/firefox/p.default/lock";
+    QTest::newRow("Flatpak Firefox") << "/.var/app/org.mozilla.firefox/cache/mozilla/firefox/p/cache2/x"
+                                     << "/.var/app/org.mozilla.firefox/.mozilla/firefox/p/lock";
+    QTest::newRow("Flatpak Chromium") << "/.var/app/org.chromium.Chromium/cache/chromium/data_0"
+                                      << "/.var/app/org.chromium.Chromium/config/chromium/SingletonLock";
+}
+
+// The lock is looked at again when the clean comes: a browser started
+// after the scan keeps its cache.
+void TestJunk::browserStartedAfterTheScanKeepsItsCache()
+{
+    QFETCH(QString, cacheFile);
+    QFETCH(QString, lock);
+    writeFile(m_home + cacheFile, QByteArray(5000, 'c'));
+    const JunkEntryList entries = JunkScanner::scan(OptionBrowser);
+    int found = -1;
+    for (int i = 0; i < entries.size(); ++i) {
+        if ((m_home + cacheFile).startsWith(entries.at(i).path() + '/'))
+            found = i;
+    }
+    QVERIFY(found >= 0);
+    QVERIFY(entries.at(found).removable);
+    QVERIFY(entries.at(found).size > 0);
+    QVERIFY(QDir().mkpath(QFileInfo(m_home + lock).path()));
+    link(QStringLiteral("host-4242"), m_home + lock);
+
+    const JunkCleanReport report = JunkCleaner::clean(entries);
+    QCOMPARE(report.results.at(found).obstacle, JunkObstacle::BrowserRunning);
+    QVERIFY(!report.results.at(found).gone);
+    QCOMPARE(readAll(m_home + cacheFile), QByteArray(5000, 'c'));
 }
 
 void TestJunk::stopLeavesTheRestUnreached()
