@@ -8,7 +8,8 @@
 # watches the user's autostart folder. Prints "NAME PID"
 # for every stand-in it started. A stand-in ends with its session bus, or
 # with kill PID; its output goes to the log file named on standard error.
-#   start-standins.sh [BUILD_DIR]      (default: build/ of this tree)
+#   start-standins.sh [BUILD_DIR [SERVICE...]]   (default: build/ of this tree,
+#                                               appstore launcher startmanager)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -58,6 +59,13 @@ start() {
     echo "$name $pid"
 }
 
-start com.deepin.AppStore.Daemon --appstore "$fixtures/apps/apps.json"
-start com.deepin.dde.daemon.Launcher --launcher
-start com.deepin.SessionManager --startmanager
+services=("${@:2}")
+[ ${#services[@]} -gt 0 ] || services=(appstore launcher startmanager)
+for service in "${services[@]}"; do
+    case "$service" in
+        appstore) start com.deepin.AppStore.Daemon --appstore "$fixtures/apps/apps.json" ;;
+        launcher) start com.deepin.dde.daemon.Launcher --launcher ;;
+        startmanager) start com.deepin.SessionManager --startmanager ;;
+        *) echo "start-standins.sh: unknown service $service" >&2; exit 2 ;;
+    esac
+done

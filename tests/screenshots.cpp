@@ -8,9 +8,12 @@
 #include "app/translation.h"
 #include "core/junkpaths.h"
 #include "core/packagecommands.h"
+#include "core/packages/unavailablebackend.h"
 #include "pages/clean/cleanpage.h"
 #include "pages/home/speedball.h"
+#include "pages/uninstaller/uninstallerpage.h"
 
+#include <DDialog>
 #include <DGuiApplicationHelper>
 #include <DLabel>
 
@@ -23,7 +26,11 @@ DWIDGET_USE_NAMESPACE
 #include <QDir>
 #include <QPainter>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -107,6 +114,99 @@ bool showWindow(MainWindow &window)
     return true;
 }
 
+// Inside tests/packagekit-sandbox.sh the throwaway packages are installed
+// again before each window, since the pictures of a removal remove them.
+void installSandboxPackages()
+{
+    const QStringList debs = QString::fromLocal8Bit(qgetenv("TIDVARN_PK_DEBS")).split(' ', Qt::SkipEmptyParts);
+    if (qgetenv("TIDVARN_PK_SANDBOX") != "1" || debs.isEmpty())
+        return;
+    QProcess query;
+    query.start(QStringLiteral("dpkg-query"),
+                {QStringLiteral("-W"), QStringLiteral("-f=${Status}"), QStringLiteral("tidvarn-sandbox-app")});
+    if (query.waitForFinished(30000) && query.readAllStandardOutput() == "install ok installed")
+        return;
+    QProcess dpkg;
+    dpkg.setProcessChannelMode(QProcess::ForwardedChannels);
+    dpkg.start(QStringLiteral("dpkg"), QStringList{QStringLiteral("-i")} + debs);
+    if (!dpkg.waitForFinished(60000) || dpkg.exitCode() != 0)
+        qWarning() << "could not install the sandbox packages again";
+}
+
+bool waitForListing(QWidget *page)
+{
+    auto *emptyText = page->findChild<QLabel *>(QStringLiteral("emptySnapText"));
+    const QString looking = UninstallerPage::tr("正在查找应用...");
+    return QTest::qWaitFor([&] { return emptyText->text() != looking; }, 60000);
+}
+
+// The Uninstaller on what the machine has; in the PackageKit sandbox also
+// the confirmation of a removal that takes a dependent along, and the
+// removal's progress. Then the page with no package service at all.
+bool takeUninstaller(MainWindow &window, const QString &folder)
+{
+    window.menuPage()->selectItem(2);
+    UninstallerPage *page = window.uninstallerPage();
+    bool ok = waitForListing(page);
+    ok = save(&window, folder, QStringLiteral("uninstaller")) && ok;
+    // A search without a match: the empty view, and the tab counts none.
+    auto *search = page->findChild<QLineEdit *>(QStringLiteral("txtPackageSearch"));
+    search->setText(QStringLiteral("zzz"));
+    ok = save(&window, folder, QStringLiteral("uninstaller-no-match")) && ok;
+    search->clear();
+
+    auto *list = page->findChild<QListWidget *>(QStringLiteral("listWidgetSnapPackages"));
+    QListWidgetItem *sandboxRow = nullptr;
+    for (int i = 0; i < list->count(); ++i) {
+        const RemovableApp app = list->item(i)->data(UninstallerPage::AppInfoRole).value<RemovableApp>();
+        if (app.packages.join(' ').contains(QLatin1String("tidvarn-sandbox-app")))
+            sandboxRow = list->item(i);
+    }
+    if (sandboxRow) {
+        const QRect rect = list->visualItemRect(sandboxRow);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(rect.right() - 20, rect.center().y()));
+        auto *uninstall = page->findChild<QPushButton *>(QStringLiteral("btnUninstall"));
+        ok = QTest::qWaitFor([&] { return uninstall->isEnabled(); }, 30000) && ok;
+        // The dialog runs its own loop: it is photographed and answered
+        // from a timer.
+        bool confirmed = false;
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *dialog = page->findChild<DDialog *>(QStringLiteral("confirmUninstall"));
+            if (!dialog || !dialog->isVisible() || confirmed)
+                return;
+            confirmed = true;
+            ok = save(dialog, folder, QStringLiteral("uninstaller-confirm")) && ok;
+            for (QAbstractButton *button : dialog->getButtons()) {
+                if (button->text().remove(QChar::Nbsp) == UninstallerPage::tr("卸载"))
+                    QTest::mouseClick(button, Qt::LeftButton);
+            }
+        });
+        poll.start();
+        QTest::mouseClick(uninstall, Qt::LeftButton);
+        ok = QTest::qWaitFor([&] { return confirmed; }, 60000) && ok;
+        poll.stop();
+        auto *progress = page->findChild<QProgressBar *>(QStringLiteral("removalProgress"));
+        auto *panel = page->findChild<QWidget *>(QStringLiteral("removalPanel"));
+        // The picture is taken whether or not a percentage came in time.
+        if (!QTest::qWaitFor([&] { return panel->isVisible() && progress->maximum() > 0 && progress->value() > 0; },
+                             20000))
+            qWarning() << "no percentage of the removal seen";
+        ok = save(&window, folder, QStringLiteral("uninstaller-progress")) && ok;
+        ok = QTest::qWaitFor([&] { return !panel->isVisible(); }, 120000) && ok;
+        ok = waitForListing(page) && ok;
+    }
+
+    auto none = [] { return std::unique_ptr<PackageBackend>(std::make_unique<UnavailableBackend>()); };
+    UninstallerPage noService(none, none);
+    noService.resize(page->size());
+    noService.show();
+    ok = QTest::qWaitForWindowExposed(&noService) && waitForListing(&noService) && ok;
+    ok = save(&noService, folder, QStringLiteral("uninstaller-no-service")) && ok;
+    return ok;
+}
+
 // Every page, from the Home page through a scan and a clean to the add dialog.
 bool takePages(MainWindow &window, const QString &folder, const QString &home, const QString &system)
 {
@@ -139,14 +239,7 @@ bool takePages(MainWindow &window, const QString &folder, const QString &home, c
     window.menuPage()->selectItem(0);
     ok = save(&window, folder, QStringLiteral("home-after-clean")) && ok;
 
-    window.menuPage()->selectItem(2);
-    ok = save(&window, folder, QStringLiteral("uninstaller")) && ok;
-    // A search without a match: the empty view, and the tab counts none.
-    if (auto *search = window.findChild<QLineEdit *>(QStringLiteral("txtPackageSearch"))) {
-        search->setText(QStringLiteral("zzz"));
-        ok = save(&window, folder, QStringLiteral("uninstaller-no-match")) && ok;
-        search->clear();
-    }
+    ok = takeUninstaller(window, folder) && ok;
 
     makeAutostartEntries();
     window.menuPage()->selectItem(3);
@@ -212,6 +305,7 @@ int main(int argc, char **argv)
     PackageCommands::setCacheDirectoriesForTesting(system + "/apt/", system + "/pacman/");
     PackageCommands::setManagerForTesting(PackageManagerKind::Apt);
 
+    installSandboxPackages();
     MainWindow window;
     if (!showWindow(window))
         return 1;
@@ -225,6 +319,7 @@ int main(int argc, char **argv)
     DGuiApplicationHelper::instance()->setPaletteType(DGuiApplicationHelper::DarkType);
     window.hide();
     g_suffix = QStringLiteral("-dark");
+    installSandboxPackages();
     MainWindow darkWindow;
     if (!showWindow(darkWindow))
         return 1;

@@ -522,7 +522,7 @@ bool UninstallerPage::confirmRemoval(const QList<RemovalPlan> &plans)
     scroll->setWidget(names);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMinimumWidth(380);
+    scroll->setMinimumWidth(460);
     scroll->setMaximumHeight(260);
     dialog.addContent(scroll);
     QString freed;
