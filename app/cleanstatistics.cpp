@@ -66,10 +66,15 @@ CleanStatistics::CleanStatistics()
 // live in its [General] group.
 CleanStatistics::Values CleanStatistics::read() const
 {
-    Values values;
     QByteArray bytes;
     if (!SafeFile::readRegular(m_path, &bytes, maxFileSize, nullptr, SafeFile::Links::Refuse))
-        return values;
+        return Values();
+    return parse(bytes);
+}
+
+CleanStatistics::Values CleanStatistics::parse(const QByteArray &bytes)
+{
+    Values values;
     bool inGeneral = true;
     for (const QByteArray &rawLine : bytes.split('\n')) {
         const QByteArray line = rawLine.trimmed();
@@ -137,18 +142,17 @@ bool CleanStatistics::recordClean(quint64 cleanedBytes, QString *error)
                            ? std::numeric_limits<quint64>::max()
                            : values.totalSize + cleanedBytes;
     values.lastTime = QDateTime::currentSecsSinceEpoch();
-    const QByteArray text = QStringLiteral("[General]\n%1=%2\n%3=%4\n%5=%6\n")
-                                .arg(QLatin1String(CleanStatisticsKeys::LastCleanSize))
-                                .arg(values.lastSize)
-                                .arg(QLatin1String(CleanStatisticsKeys::LastCleanTime))
-                                .arg(values.lastTime)
-                                .arg(QLatin1String(CleanStatisticsKeys::TotalCleanSize))
-                                .arg(values.totalSize)
-                                .toLatin1();
     // A new file renamed into place: a link or a FIFO there is replaced,
     // never written through, and a failed write leaves the old file whole.
     QString why;
-    if (!SafeFile::write(m_path, text, 0644, SafeFile::Existing::Replace, &why))
+    if (!SafeFile::write(m_path, text(values), 0644, SafeFile::Existing::Replace, &why))
         return fail(translate("无法写入%1：%2").arg(m_path, why));
     return true;
+}
+
+QByteArray CleanStatistics::text(const Values &values)
+{
+    return QByteArray("[General]\n") + CleanStatisticsKeys::LastCleanSize + '=' + QByteArray::number(values.lastSize)
+           + '\n' + CleanStatisticsKeys::LastCleanTime + '=' + QByteArray::number(values.lastTime) + '\n'
+           + CleanStatisticsKeys::TotalCleanSize + '=' + QByteArray::number(values.totalSize) + '\n';
 }

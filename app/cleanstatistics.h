@@ -30,13 +30,21 @@ public:
 
     QString filePath() const { return m_path; }
 
-private:
     struct Values {
         quint64 lastSize = 0;
         qint64 lastTime = 0;
         quint64 totalSize = 0;
+        bool operator==(const Values &other) const
+        {
+            return lastSize == other.lastSize && lastTime == other.lastTime && totalSize == other.totalSize;
+        }
     };
+    // The file's text as QSettings writes it (the keys in its [General]
+    // group) and back; a value that is not a number of its range reads as 0.
+    static Values parse(const QByteArray &text);
+    static QByteArray text(const Values &values);
 
+private:
     CleanStatistics();
     Values read() const;
 
