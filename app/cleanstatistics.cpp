@@ -24,11 +24,6 @@ constexpr qint64 maxFileSize = 64 * 1024;
 // longer is hung, and the clean is reported as not recorded.
 constexpr int lockTimeoutMs = 5000;
 
-QString translate(const char *text)
-{
-    return QCoreApplication::translate("CleanStatistics", text);
-}
-
 // A value as QSettings writes it: the number itself, maybe quoted. Anything
 // else, a negative number included, reads as 0.
 quint64 numberOf(QByteArray value)
@@ -122,17 +117,17 @@ bool CleanStatistics::recordClean(quint64 cleanedBytes, QString *error)
     };
 
     if (!QDir().mkpath(m_configDir))
-        return fail(translate("无法创建文件夹%1").arg(m_configDir));
+        return fail(QCoreApplication::translate("CleanStatistics", "无法创建文件夹%1").arg(m_configDir));
     // QLockFile reads a lock file it finds, through a link too: one that is
     // not a regular file could block it for good.
     const QString lockPath = m_path + QStringLiteral(".lock");
     if (!isRegularOrAbsent(lockPath))
-        return fail(translate("%1不是普通文件").arg(lockPath));
+        return fail(QCoreApplication::translate("CleanStatistics", "%1不是普通文件").arg(lockPath));
     QLockFile lock(lockPath);
     if (!lock.tryLock(lockTimeoutMs)) {
         if (lock.error() == QLockFile::LockFailedError)
-            return fail(translate("%1正被另一个进程使用").arg(m_path));
-        return fail(translate("无法锁定%1").arg(m_path));
+            return fail(QCoreApplication::translate("CleanStatistics", "%1正被另一个进程使用").arg(m_path));
+        return fail(QCoreApplication::translate("CleanStatistics", "无法锁定%1").arg(m_path));
     }
 
     Values values = read();
@@ -146,7 +141,7 @@ bool CleanStatistics::recordClean(quint64 cleanedBytes, QString *error)
     // never written through, and a failed write leaves the old file whole.
     QString why;
     if (!SafeFile::write(m_path, text(values), 0644, SafeFile::Existing::Replace, &why))
-        return fail(translate("无法写入%1：%2").arg(m_path, why));
+        return fail(QCoreApplication::translate("CleanStatistics", "无法写入%1：%2").arg(m_path, why));
     return true;
 }
 
