@@ -23,10 +23,10 @@ build: setup
 # of its main window in build/screenshots/.
 run: build
 	@if [ -n "$$DISPLAY" ]; then \
-		$(BUILD_DIR)/tidvarn; \
+		$(BUILD_DIR)/app/tidvarn; \
 	else \
 		echo "No DISPLAY: starting Tidvarn on a virtual display"; \
-		scripts/run-headless.sh $(BUILD_DIR)/tidvarn $(BUILD_DIR)/screenshots/main-window.png; \
+		scripts/run-headless.sh $(BUILD_DIR)/app/tidvarn $(BUILD_DIR)/screenshots/main-window.png; \
 	fi
 
 # The same with our stand-ins for the deepin desktop's services on the
@@ -35,10 +35,10 @@ run: build
 demo: build
 	@if [ -n "$$DISPLAY" ]; then \
 		scripts/start-standins.sh $(BUILD_DIR) >/dev/null || true; \
-		$(BUILD_DIR)/tidvarn; \
+		$(BUILD_DIR)/app/tidvarn; \
 	else \
 		echo "No DISPLAY: starting Tidvarn with the stand-ins on a virtual display"; \
-		scripts/run-headless.sh --demo $(BUILD_DIR)/tidvarn $(BUILD_DIR)/screenshots/demo-window.png; \
+		scripts/run-headless.sh --demo $(BUILD_DIR) $(BUILD_DIR)/app/tidvarn $(BUILD_DIR)/screenshots/demo-window.png; \
 	fi
 
 test: build

@@ -4,13 +4,13 @@
 # up for a few seconds and saves a screenshot of its main window. The program
 # sees what the machine has; with --demo, our stand-ins for the desktop's
 # services (and their demo data) are started on the private bus first.
-#   run-headless.sh [--demo] BINARY OUTPUT.png [SECONDS]
+#   run-headless.sh [--demo BUILD_DIR] BINARY OUTPUT.png [SECONDS]
 set -euo pipefail
 
-demo=0
+demo=
 if [ "${1:-}" = --demo ]; then
-    demo=1
-    shift
+    demo=$(cd "$2" && pwd)
+    shift 2
 fi
 binary=$1
 output=$2
@@ -39,7 +39,7 @@ export TMPDIR="$work"
 # The program and the screenshot share one private session bus; the system
 # bus is the machine's own.
 dbus-run-session -- bash -c '
-    if [ "$5" = 1 ]; then "$4/scripts/start-standins.sh" "$(dirname "$1")" >/dev/null || true; fi
+    if [ -n "$5" ]; then "$4/scripts/start-standins.sh" "$5" >/dev/null || true; fi
     "$1" & app=$!
     sleep "$2"
     window=$(xwininfo -root -tree | awk "/900x700/ { print \$1; exit }")
