@@ -81,6 +81,7 @@ private slots:
     void leftEntriesAreReported();
     void arrowShowsOnlyItsCategory();
     void emptySelectionCleansZero();
+    void failedRecordIsShownUnderTheReport();
     void destroyingThePageDuringJobsIsSafe();
 
 private:
@@ -742,6 +743,26 @@ void TestCleanPage::emptySelectionCleansZero()
     QCOMPARE(find<QLabel>("Title")->text(), QStringLiteral("成功清理了0 Byte垃圾"));
     QVERIFY(CleanStatistics::instance()->lastCleanTime() > 0);
     QCOMPARE(CleanStatistics::instance()->lastCleanSizeText(), QStringLiteral("0 Byte"));
+}
+
+// A clean that cannot be recorded (a folder where the statistics file
+// belongs) says so under its report; the clean itself stands.
+void TestCleanPage::failedRecordIsShownUnderTheReport()
+{
+    const QString settings = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/settings.ini";
+    QVERIFY(QDir().mkpath(settings + "/inside"));
+    const auto restore = qScopeGuard([&] { QDir(settings).removeRecursively(); });
+    writeFile(m_home + "/.cache/thumbnails/a.png", QByteArray(2000, 't'));
+    chooseCategories(true, false, false, false);
+    scan();
+    QTest::mouseClick(mainButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_page->state(), int(CleanPage::Cleaned), jobTimeoutMs);
+    QVERIFY(!QFileInfo::exists(m_home + "/.cache/thumbnails"));
+    auto *report = find<QLabel>("lblCleanReport");
+    QVERIFY(report->isVisible());
+    QVERIFY2(report->text().startsWith(QStringLiteral("清理记录未能保存：")), qPrintable(report->text()));
+    QVERIFY2(report->text().contains(settings), qPrintable(report->text()));
+    QCOMPARE(report->textFormat(), Qt::PlainText);
 }
 
 void TestCleanPage::destroyingThePageDuringJobsIsSafe()
