@@ -7,7 +7,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build run demo test bench fuzz deb clean
+.PHONY: all setup build run demo test bench bench-apps fuzz deb clean
 
 all: build
 
@@ -48,6 +48,11 @@ test: build
 # mount namespace gives the clean rows a tmpfs of their own.
 bench: build
 	tests/run-test.sh --display --session-bus --system-bus --mount-ns -- $(abspath $(BUILD_DIR))/bench/tidvarn-bench
+
+# The Uninstaller's listing against a real PackageKit with 50 throwaway
+# applications (root: a private mount namespace keeps the machine's packages).
+bench-apps: build
+	tests/run-test.sh --display -- $(CURDIR)/tests/packagekit-sandbox.sh --apps 50 -- $(abspath $(BUILD_DIR))/bench/tidvarn-bench --apps
 
 # Fuzzing with clang's libFuzzer, in a build folder of its own: every parser
 # target runs FUZZ_SECONDS on build-fuzz/corpus/<name>, a working copy that

@@ -8,6 +8,9 @@
 #include "core/junkpaths.h"
 #include "core/junkscanner.h"
 #include "core/packagecommands.h"
+#include "core/packages/applicationdirectory.h"
+#include "core/packages/aptgetbackend.h"
+#include "core/packages/packagekitbackend.h"
 #include "pages/clean/cleanpage.h"
 #include "pages/home/speedball.h"
 
@@ -16,6 +19,7 @@
 #include <QDBusConnectionInterface>
 #include <QThread>
 #include <QDir>
+#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -637,6 +641,91 @@ QList<Row> benchTicks()
     return rows;
 }
 
+// The Uninstaller's listing: from list() to listFinished(), the median of
+// runs, after one untimed listing when warmUp. *rows gets the rows listed,
+// *firstMs when the first of them came.
+double msToList(PackageBackend &backend, int runs, bool warmUp, int *rows, double *firstMs = nullptr)
+{
+    std::vector<double> times;
+    std::vector<double> firsts;
+    for (int run = warmUp ? 0 : 1; run <= runs; ++run) {
+        QElapsedTimer clock;
+        double first = 0;
+        int found = 0;
+        QEventLoop loop;
+        const auto rowsFound = QObject::connect(&backend, &PackageBackend::applicationsFound,
+                                                [&](const RemovableAppList &apps) {
+                                                    if (found == 0)
+                                                        first = clock.nsecsElapsed() / 1e6;
+                                                    found += apps.size();
+                                                });
+        QObject::connect(&backend, &PackageBackend::listFinished, &loop, &QEventLoop::quit);
+        QObject::connect(&backend, &PackageBackend::failed, &loop, &QEventLoop::quit);
+        clock.start();
+        backend.list();
+        loop.exec();
+        QObject::disconnect(rowsFound);
+        QObject::disconnect(&backend, nullptr, &loop, nullptr);
+        if (run == 0)
+            continue;
+        times.push_back(clock.nsecsElapsed() / 1e6);
+        firsts.push_back(first);
+        *rows = found;
+    }
+    if (firstMs)
+        *firstMs = median(firsts);
+    return median(times);
+}
+
+// Run inside `tests/packagekit-sandbox.sh --apps 50` (make bench-apps): a
+// real PackageKit with its apt backend and 50 throwaway applications beside
+// the machine's own.
+QList<Row> benchApplications()
+{
+    if (qEnvironmentVariableIsEmpty("TIDVARN_PK_SANDBOX"))
+        return {notMeasured(QStringLiteral("listing applications through PackageKit"),
+                            QStringLiteral("needs root and tests/packagekit-sandbox.sh --apps 50 (make bench-apps)"))};
+    const int entries = ApplicationDirectory::visibleEntries(QStringLiteral("C")).size();
+    QList<Row> rows;
+    struct Way {
+        const char *name;
+        PackageKitBackend::OwnerLookup lookup;
+        int batch;
+        int runs;
+        // The rows before have warmed PackageKit; a listing of one file
+        // a call takes minutes.
+        bool warmUp;
+    };
+    const Way ways[] = {
+        {"owners from dpkg, details in one call", PackageKitBackend::OwnerLookup::Dpkg, 64, 5, true},
+        {"owners from dpkg, details 10 at a time", PackageKitBackend::OwnerLookup::Dpkg, 10, 3, false},
+        {"SearchFiles of all files in one call", PackageKitBackend::OwnerLookup::SearchFiles, 64, 3, false},
+        {"SearchFiles of 10 files a call", PackageKitBackend::OwnerLookup::SearchFiles, 10, 1, false},
+        {"SearchFiles of one file a call", PackageKitBackend::OwnerLookup::SearchFiles, 1, 1, false},
+    };
+    for (const Way &way : ways) {
+        PackageKitBackend backend(PackageKitBackend::Listing::Applications, QStringLiteral("C"));
+        backend.setOwnerLookup(way.lookup);
+        backend.setBatchSize(way.batch);
+        int found = 0;
+        double firstMs = 0;
+        const double ms = msToList(backend, way.runs, way.warmUp, &found, &firstMs);
+        rows.append({QStringLiteral("Uninstaller list, %1 entries, PackageKit apt backend, %2: %3 rows (target ≤ 3 s)")
+                         .arg(entries)
+                         .arg(QLatin1String(way.name))
+                         .arg(found),
+                     ms, 0, QString(), QStringLiteral("ms")});
+        rows.append(
+            {QStringLiteral("… the same, first rows shown after"), firstMs, 0, QString(), QStringLiteral("ms")});
+    }
+    AptGetBackend packages;
+    int found = 0;
+    const double ms = msToList(packages, 5, true, &found);
+    rows.append({QStringLiteral("packages tab list, apt-get backend (dpkg): %1 packages").arg(found), ms, 0, QString(),
+                 QStringLiteral("ms")});
+    return rows;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -646,9 +735,12 @@ int main(int argc, char **argv)
     // `--start-up` measures only the start-up rows, `--clean` only the tree
     // and Clean page rows, `--page` only the Clean page rows, for quick
     // comparisons. TIDVARN_BENCH_MILLION=1 adds the rows of a million files.
-    const bool startUpOnly = app.arguments().contains(QStringLiteral("--start-up"));
+    // `--apps` measures only the Uninstaller's listing (make bench-apps): no
+    // other group runs.
+    const bool appsOnly = app.arguments().contains(QStringLiteral("--apps"));
+    const bool startUpOnly = appsOnly || app.arguments().contains(QStringLiteral("--start-up"));
     const bool pageOnly = app.arguments().contains(QStringLiteral("--page"));
-    const bool cleanOnly = pageOnly || app.arguments().contains(QStringLiteral("--clean"));
+    const bool cleanOnly = appsOnly || pageOnly || app.arguments().contains(QStringLiteral("--clean"));
     const int idleSeconds = qEnvironmentVariableIntValue("TIDVARN_BENCH_IDLE_SECONDS") > 0
                                 ? qEnvironmentVariableIntValue("TIDVARN_BENCH_IDLE_SECONDS")
                                 : 60;
@@ -656,6 +748,10 @@ int main(int argc, char **argv)
     // The windows and the idle program go first: writing and removing the
     // big tree leaves the disk busy for a while, which slows every start.
     std::vector<Row> rows;
+    if (appsOnly) {
+        for (const Row &row : benchApplications())
+            rows.push_back(row);
+    }
     if (!cleanOnly) {
         out << "Starting windows ...\n";
         out.flush();

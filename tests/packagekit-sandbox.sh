@@ -1,12 +1,14 @@
 #!/bin/bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command against a real PackageKit with two throwaway packages:
-#   packagekit-sandbox.sh [--backend NAME] -- COMMAND [ARGS...]
+#   packagekit-sandbox.sh [--backend NAME] [--apps N] -- COMMAND [ARGS...]
 # In a private mount namespace, /usr and /var are overlays on a tmpfs, so
 # what dpkg and PackageKit write there vanishes with the namespace. Inside,
 # two packages are built and installed with dpkg:
 #   tidvarn-sandbox-app    an application: a desktop entry, an icon, 64 KiB
 #   tidvarn-sandbox-addon  depends on tidvarn-sandbox-app
+# and, with --apps N, N more applications tidvarn-bench-app-1 … (for the
+# benchmarks' listing rows).
 # then a private system bus, polkitd and packagekitd (--backend, default apt)
 # are started and COMMAND runs with DBUS_SYSTEM_BUS_ADDRESS set,
 # TIDVARN_PK_SANDBOX=1, TIDVARN_PK_BACKEND the backend's name and
@@ -21,10 +23,12 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 backend=apt
+apps=0
 inside=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --backend) backend=$2; shift ;;
+        --apps) apps=$2; shift ;;
         --inside) inside=$2; shift ;;
         --) shift; break ;;
         *) echo "packagekit-sandbox.sh: unknown option $1" >&2; exit 2 ;;
@@ -91,6 +95,19 @@ EOF
     done
     dpkg -i "$pkg/app.deb" "$pkg/addon.deb" >/dev/null
 
+    for i in $(seq 1 "$apps"); do
+        name=tidvarn-bench-app-$i
+        mkdir -p "$pkg/$name/DEBIAN" "$pkg/$name/usr/share/applications"
+        printf 'Package: %s\nVersion: 1.0\nArchitecture: all\nMaintainer: Tidvarn tests <tests@invalid>\nDescription: Throwaway application of the Tidvarn benchmarks\n' \
+            "$name" > "$pkg/$name/DEBIAN/control"
+        printf '[Desktop Entry]\nType=Application\nName=Bench %s\nExec=/bin/true\nIcon=%s\n' "$i" "$name" \
+            > "$pkg/$name/usr/share/applications/$name.desktop"
+        dpkg-deb --root-owner-group --build "$pkg/$name" "$pkg/$name.deb" >/dev/null
+    done
+    if [ "$apps" -gt 0 ]; then
+        dpkg -i "$pkg"/tidvarn-bench-app-*.deb >/dev/null
+    fi
+
     # Bus, polkit and PackageKit. polkitd drops to its own user, so the
     # socket's folder is open to all.
     mkdir -p "$work/bus"
@@ -142,7 +159,7 @@ work=$(mktemp -d /tmp/tidvarn-pk.XXXXXX)
 chmod 755 "$work"
 mkdir "$work/layers"
 status=0
-unshare -m --propagation private -- "$0" --backend "$backend" --inside "$work" -- "$@" || status=$?
+unshare -m --propagation private -- "$0" --backend "$backend" --apps "$apps" --inside "$work" -- "$@" || status=$?
 rm -rf "$work"
 after=$(sha256sum /var/lib/dpkg/status)
 if [ "$before" != "$after" ]; then
