@@ -11,6 +11,9 @@ packages=(
     libdtkcore-dev libdtkgui-dev libdtkwidget-dev libx11-dev
     xvfb xauth x11-utils dbus imagemagick fonts-noto-cjk
     appstream desktop-file-utils libxml2-utils clang-format
+    # The Uninstaller on PackageKit; polkitd also brings pkttyagent, the text
+    # agent of `tidvarn apps --remove`.
+    libpackagekitqt5-dev packagekit packagekit-tools polkitd
 )
 # Extra packages for one task, e.g. the Debian packaging tools for `make deb`.
 packages+=("$@")
