@@ -709,6 +709,8 @@ void TestCommandLine::ordinaryUserKeepsWhatTheyMayNotWrite()
     // can reach the terminal as a control character.
     const QByteArray log = preview.err + result.err;
     QVERIFY2(log.contains("Cannot enter evil\\u{001b}]0;owned"), log.constData());
+    // What failed is named by the error it was, not one a later call left.
+    QVERIFY2(!log.contains("No such file or directory"), log.constData());
     for (const char byte : log)
         QVERIFY2(byte == '\n' || static_cast<unsigned char>(byte) >= 0x20, log.toHex().constData());
 }
