@@ -100,16 +100,23 @@ AppListDialog::~AppListDialog() = default;
 
 void AppListDialog::onLauncherReply(const QDBusMessage &reply)
 {
+    // The icon theme's folders are listed on the worker too.
+    const QString theme = QIcon::themeName();
     if (!launcherMissing(reply)) {
-        prepareInBackground([reply] { return prepare(AppInfo::listFromReply(reply), QStringLiteral("launcher")); },
-                            true);
+        prepareInBackground(
+            [reply, theme] {
+                IconThemeIndex::refresh(theme);
+                return prepare(AppInfo::listFromReply(reply), QStringLiteral("launcher"));
+            },
+            true);
         return;
     }
     // A plain desktop: the applications of the XDG folders, as the menu
     // shows them, in the language the window speaks.
     const QString language = ApplicationDirectory::uiLanguage();
     prepareInBackground(
-        [language] {
+        [language, theme] {
+            IconThemeIndex::refresh(theme);
             AppInfoList apps;
             const ApplicationEntryList entries = ApplicationDirectory::visibleEntries(language);
             for (const ApplicationEntry &entry : entries) {
@@ -133,7 +140,6 @@ void AppListDialog::prepareInBackground(std::function<Rows()> job, bool fromLaun
         watcher->deleteLater();
         m_rows = watcher->result();
         m_nextRow = 0;
-        IconThemeIndex::recheck();
         fillSlice();
     });
     watcher->setFuture(QtConcurrent::run(std::move(job)));

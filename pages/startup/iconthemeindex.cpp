@@ -221,6 +221,27 @@ QStringList dataDirs()
     return dirs.isEmpty() ? QStringList{QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")} : dirs;
 }
 
+// The themes looked in, in order: the theme, those it inherits, hicolor,
+// then the pixmaps folders (""). Called with the mutex held.
+QStringList themeChain(const QString &theme)
+{
+    if (!indexClock.isValid())
+        indexClock.start();
+    QStringList themes;
+    QStringList pending{theme};
+    while (!pending.isEmpty() && themes.size() < maxThemes) {
+        const QString next = pending.takeFirst();
+        if (next.isEmpty() || next.contains(QLatin1Char('/')) || themes.contains(next))
+            continue;
+        themes.append(next);
+        pending = indexOf(next).inherits + pending;
+    }
+    if (!themes.contains(QLatin1String("hicolor")))
+        themes.append(QStringLiteral("hicolor"));
+    themes.append(QString());
+    return themes;
+}
+
 } // namespace
 
 QStringList IconThemeIndex::themeRoots()
@@ -241,10 +262,12 @@ QStringList IconThemeIndex::pixmapFolders()
     return folders;
 }
 
-void IconThemeIndex::recheck()
+void IconThemeIndex::refresh(const QString &theme)
 {
     QMutexLocker locker(&indexMutex);
     ++generation;
+    for (const QString &each : themeChain(theme))
+        indexOf(each);
 }
 
 QStringList IconThemeIndex::files(const QString &name, const QString &theme)
@@ -256,21 +279,7 @@ QStringList IconThemeIndex::files(const QString &name, const QString &theme)
     const QString key = stripped.isEmpty() ? name : stripped;
 
     QMutexLocker locker(&indexMutex);
-    if (!indexClock.isValid())
-        indexClock.start();
-    QStringList themes;
-    QStringList pending{theme};
-    while (!pending.isEmpty() && themes.size() < maxThemes) {
-        const QString next = pending.takeFirst();
-        if (next.isEmpty() || next.contains(QLatin1Char('/')) || themes.contains(next))
-            continue;
-        themes.append(next);
-        pending = indexOf(next).inherits + pending;
-    }
-    if (!themes.contains(QLatin1String("hicolor")))
-        themes.append(QStringLiteral("hicolor"));
-    themes.append(QString());
-
+    const QStringList themes = themeChain(theme);
     QStringList found;
     for (const QString &each : qAsConst(themes))
         found += indexOf(each).files.value(key);

@@ -10,7 +10,7 @@
 // listing folders only, never by opening a file: Qt's own lookup opens the
 // candidates it joins from the name, and blocks for good on a FIFO there.
 // The listings are kept and looked at again at most once a second (or
-// after recheck()), so a lookup costs a hash probe. Safe to call from any
+// on refresh()), so a lookup costs a hash probe. Safe to call from any
 // thread.
 class IconThemeIndex
 {
@@ -20,9 +20,11 @@ public:
     // "." or "..": a theme name is a file name, never a path.
     static QStringList files(const QString &name, const QString &theme);
 
-    // The next lookup of each theme looks at its folders again, whatever
-    // the time since the last look: called once before a list is filled.
-    static void recheck();
+    // Looks at the folders of the theme (and of those it inherits) again
+    // now, whatever the time since the last look, and keeps what changed:
+    // called once before a list is filled, on a worker thread where the
+    // list may be long.
+    static void refresh(const QString &theme);
 
     // The folders searched, most important first.
     static QStringList themeRoots();

@@ -16,6 +16,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileSystemWatcher>
+#include <QIcon>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -97,7 +98,7 @@ void StartupAppsPage::loadApps()
     const int scroll = list->verticalScrollBar()->value();
     list->clear();
     // Icons installed since the last load count.
-    IconThemeIndex::recheck();
+    IconThemeIndex::refresh(QIcon::themeName());
     const QList<AutostartEntry> entries = AutostartEntry::list(m_autostartDir, m_systemDirs,
                                                                AutostartEntry::currentDesktops());
     for (const AutostartEntry &entry : entries) {
