@@ -888,11 +888,25 @@ void TestStartupAppsPage::followsOtherProgramsWithoutStartManager()
     run("printf '[Desktop Entry]\\nName=Back Again\\n' > \"$1/back.desktop\"", {m_autostart});
     QTRY_COMPARE(rowName(0), QStringLiteral("Back Again"));
 
+    // The folder a link pointed elsewhere, in one rename: only the folder
+    // that holds the link sees that.
+    const QString first = QDir::temp().filePath("autostart-a");
+    const QString second = QDir::temp().filePath("autostart-b");
+    writeFile(first + "/a.desktop", entry("Linked A"));
+    writeFile(second + "/b.desktop", entry("Linked B"));
+    run("rm -r \"$1\" && ln -s \"$2\" \"$1\"", {m_autostart, first});
+    QTRY_COMPARE(rowName(0), QStringLiteral("Linked A"));
+    run("ln -s \"$2\" \"$1.new\" && mv -T \"$1.new\" \"$1\"", {m_autostart, second});
+    QTRY_COMPARE(rowName(0), QStringLiteral("Linked B"));
+    QCOMPARE(list()->count(), 1);
+    run("rm \"$1\" && mkdir \"$1\"", {m_autostart});
+    QTRY_COMPARE(list()->count(), 0);
+
     // A system folder made after the page: watched from above until then.
     run("mkdir -p \"$1\" && printf '[Desktop Entry]\\nName=System Later\\n' > \"$1/later.desktop\"",
         {m_systemAutostart});
-    QTRY_COMPARE(list()->count(), 2);
-    QCOMPARE(rowName(1), QStringLiteral("System Later"));
+    QTRY_COMPARE(list()->count(), 1);
+    QCOMPARE(rowName(0), QStringLiteral("System Later"));
 }
 
 void TestStartupAppsPage::startManagerSignalReloads()
