@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 #include <map>
+#include <tuple>
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -71,23 +72,25 @@ JunkObstacle selectedEntryDenied(int folderFd, const char *name, const NodeInfo 
     return errno == EROFS ? JunkObstacle::ReadOnlyFileSystem : JunkObstacle::NotWritable;
 }
 
-// The files with several names met in one entry's measure, shared by the
-// helpers that walk its subfolders. A file releases its storage only when
-// every one of its names goes, so it counts once the last is seen.
+// The files with several names met in the entries of one measure, shared
+// by the helpers that walk their subfolders. A file releases its storage
+// only when every one of its names goes, so it counts once the last is
+// seen, each entry on its own: a file linked from two entries releases
+// nothing when only one of them is removed.
 class LinkCount
 {
 public:
-    // True when this name is the file's last one to be seen.
-    bool lastName(const NodeInfo &file)
+    // True when this name is the file's last one to be seen in the entry.
+    bool lastName(int entry, const NodeInfo &file)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        quint64 &seen = m_seen[{file.device, file.inode}];
+        quint64 &seen = m_seen[std::make_tuple(entry, file.device, file.inode)];
         return ++seen == file.links;
     }
 
 private:
     std::mutex m_mutex;
-    std::map<std::pair<dev_t, ino_t>, quint64> m_seen;
+    std::map<std::tuple<int, dev_t, ino_t>, quint64> m_seen;
 };
 using LinkCountPtr = std::shared_ptr<LinkCount>;
 
@@ -196,6 +199,7 @@ struct Handoff {
     bool selected = false;
     const std::atomic_bool *stop = nullptr;
     LinkCountPtr links;
+    int entry = 0;
     FileTreeWalker::Tally tally;
     State state = Waiting;
     std::mutex mutex;
@@ -205,7 +209,7 @@ struct Handoff {
 using HandoffPtr = std::shared_ptr<Handoff>;
 
 HandoffPtr handOff(bool removing, bool selected, int folderFd, const std::string &name, const std::atomic_bool *stop,
-                   const LinkCountPtr &links);
+                   const LinkCountPtr &links, int entry);
 // The helper's tally, once it is done; false when no helper had started it
 // yet: it is taken back and the caller walks it itself.
 bool settle(Handoff &handoff, FileTreeWalker::Tally *tally);
@@ -250,11 +254,12 @@ public:
     // A selected entry is left whole unless this user may write it; inside
     // it, what may go goes, as rm -rf removes. links is shared by the walks
     // of one entry's measure (a removal sees each file's count as it is).
-    Walk(bool removing, bool selected, const std::atomic_bool *stop, LinkCountPtr links)
+    Walk(bool removing, bool selected, const std::atomic_bool *stop, LinkCountPtr links, int entry)
         : m_removing(removing)
         , m_selected(selected)
         , m_stop(stop)
         , m_links(std::move(links))
+        , m_entry(entry)
     {
     }
     FileTreeWalker::Tally run(int folderFd, const QByteArray &name);
@@ -284,6 +289,7 @@ private:
     const bool m_selected;
     const std::atomic_bool *const m_stop;
     const LinkCountPtr m_links;
+    const int m_entry;
     NodeInfo m_mount;
     std::vector<Frame> m_stack;
     FileTreeWalker::Tally m_tally;
@@ -352,7 +358,7 @@ FileTreeWalker::Tally Walk::run(int folderFd, const QByteArray &name)
             file(top, child, info);
         } else if (worthHandingOff(top.next < top.children.size())) {
             // More is left here: a free helper may take this subfolder.
-            if (HandoffPtr handoff = handOff(m_removing, false, top.fd, child, m_stop, m_links))
+            if (HandoffPtr handoff = handOff(m_removing, false, top.fd, child, m_stop, m_links, m_entry))
                 top.handedOff.push_back(std::move(handoff));
             else
                 descend(child, info);
@@ -366,7 +372,8 @@ FileTreeWalker::Tally Walk::run(int folderFd, const QByteArray &name)
 // The selected entry may not be removed: all of it is kept.
 FileTreeWalker::Tally Walk::leaveSelected(int folderFd, const QByteArray &name, JunkObstacle obstacle)
 {
-    const FileTreeWalker::Tally inside = Walk(false, false, m_stop, std::make_shared<LinkCount>()).run(folderFd, name);
+    const FileTreeWalker::Tally inside = Walk(false, false, m_stop, std::make_shared<LinkCount>(), 0)
+                                             .run(folderFd, name);
     m_tally.keptBytes = addBytes(inside.bytes, inside.keptBytes);
     m_tally.obstacle = obstacle;
     return m_tally;
@@ -382,7 +389,7 @@ void Walk::file(Frame &frame, const std::string &name, const NodeInfo &info)
     }
     if (!m_removing) {
         // A file with names outside the entry keeps its storage.
-        if (info.links <= 1 || m_links->lastName(info))
+        if (info.links <= 1 || m_links->lastName(m_entry, info))
             count(info.allocated);
         return;
     }
@@ -520,7 +527,7 @@ void Walk::closeAll()
 }
 
 HandoffPtr handOff(bool removing, bool selected, int folderFd, const std::string &name, const std::atomic_bool *stop,
-                   const LinkCountPtr &links)
+                   const LinkCountPtr &links, int entry)
 {
     Helpers &helpers = Helpers::instance();
     if (!helpers.reserve())
@@ -537,6 +544,7 @@ HandoffPtr handOff(bool removing, bool selected, int folderFd, const std::string
     handoff->selected = selected;
     handoff->stop = stop;
     handoff->links = links;
+    handoff->entry = entry;
     helpers.start([handoff] {
         {
             const std::lock_guard<std::mutex> lock(handoff->mutex);
@@ -546,7 +554,8 @@ HandoffPtr handOff(bool removing, bool selected, int folderFd, const std::string
         }
         handoffsTaken.fetch_add(1, std::memory_order_relaxed);
         const QByteArray name(handoff->name.data(), int(handoff->name.size()));
-        const FileTreeWalker::Tally tally = Walk(handoff->removing, handoff->selected, handoff->stop, handoff->links)
+        const FileTreeWalker::Tally tally = Walk(handoff->removing, handoff->selected, handoff->stop, handoff->links,
+                                                 handoff->entry)
                                                 .run(handoff->folderFd, name);
         close(handoff->folderFd);
         {
@@ -580,7 +589,7 @@ QVector<FileTreeWalker::Tally> walkEach(bool removing, int folderFd, const QVect
 {
     QVector<FileTreeWalker::Tally> tallies(names.size());
     std::vector<HandoffPtr> handed(size_t(names.size()));
-    std::vector<LinkCountPtr> links(size_t(names.size()));
+    const LinkCountPtr links = std::make_shared<LinkCount>();
     // A removal finishes each entry it began; only a measure stops inside one.
     const std::atomic_bool *walkStop = removing ? nullptr : stop;
     auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
@@ -590,13 +599,10 @@ QVector<FileTreeWalker::Tally> walkEach(bool removing, int folderFd, const QVect
             continue;
         }
         const std::string name(names.at(i).constData(), size_t(names.at(i).size()));
-        // Each entry is measured on its own: a file linked from two
-        // entries releases nothing when only one of them is removed.
-        links[size_t(i)] = std::make_shared<LinkCount>();
         if (worthHandingOff(i + 1 < names.size()) && !name.empty())
-            handed[size_t(i)] = handOff(removing, true, folderFd, name, walkStop, links[size_t(i)]);
+            handed[size_t(i)] = handOff(removing, true, folderFd, name, walkStop, links, i);
         if (!handed[size_t(i)])
-            tallies[i] = Walk(removing, true, walkStop, links[size_t(i)]).run(folderFd, names.at(i));
+            tallies[i] = Walk(removing, true, walkStop, links, i).run(folderFd, names.at(i));
     }
     for (int i = 0; i < names.size(); ++i) {
         if (!handed[size_t(i)] || settle(*handed[size_t(i)], &tallies[i]))
@@ -604,7 +610,7 @@ QVector<FileTreeWalker::Tally> walkEach(bool removing, int folderFd, const QVect
         if (stopped())
             tallies[i].reached = false;
         else
-            tallies[i] = Walk(removing, true, walkStop, links[size_t(i)]).run(folderFd, names.at(i));
+            tallies[i] = Walk(removing, true, walkStop, links, i).run(folderFd, names.at(i));
     }
     return tallies;
 }
@@ -613,12 +619,12 @@ QVector<FileTreeWalker::Tally> walkEach(bool removing, int folderFd, const QVect
 
 FileTreeWalker::Tally FileTreeWalker::measure(int folderFd, const QByteArray &name, const std::atomic_bool *stop)
 {
-    return Walk(false, true, stop, std::make_shared<LinkCount>()).run(folderFd, name);
+    return Walk(false, true, stop, std::make_shared<LinkCount>(), 0).run(folderFd, name);
 }
 
 FileTreeWalker::Tally FileTreeWalker::remove(int folderFd, const QByteArray &name)
 {
-    return Walk(true, true, nullptr, std::make_shared<LinkCount>()).run(folderFd, name);
+    return Walk(true, true, nullptr, std::make_shared<LinkCount>(), 0).run(folderFd, name);
 }
 
 QVector<FileTreeWalker::Tally> FileTreeWalker::measureEach(int folderFd, const QVector<QByteArray> &names,
