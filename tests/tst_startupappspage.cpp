@@ -702,10 +702,13 @@ void TestStartupAppsPage::dialogWithoutLauncherReadsApplicationFolders()
     writeFile(system + "/applications/trash.desktop", app + "Name=\xe5\x9b\x9e\xe6\x94\xb6\xe7\xab\x99\n");
     writeFile(system + "/applications/shadowed.desktop", app + "Name=System Version\n");
     writeFile(user + "/applications/shadowed.desktop", app + "Name=User Version\n");
+    writeFile(system + "/applications/fifo-icon.desktop", app + "Name=FIFO Icon\nIcon=fifo-app-icon\n");
     QImage image(48, 48, QImage::Format_ARGB32);
     image.fill(Qt::blue);
     QVERIFY(QDir().mkpath(system + "/icons/hicolor/48x48/apps"));
     QVERIFY(image.save(system + "/icons/hicolor/48x48/apps/ordinary-icon.png", "PNG"));
+    const QByteArray fifo = QFile::encodeName(system + "/icons/hicolor/48x48/apps/fifo-app-icon.png");
+    QCOMPARE(mkfifo(fifo.constData(), 0644), 0);
 
     createPage();
     QTest::mouseClick(m_page->findChild<QPushButton *>("emptyAddStartup"), Qt::LeftButton);
@@ -717,9 +720,12 @@ void TestStartupAppsPage::dialogWithoutLauncherReadsApplicationFolders()
     QStringList names;
     for (int i = 0; i < apps->count(); ++i)
         names << apps->item(i)->text();
-    QCOMPARE(names, (QStringList{"User Version", "Ordinary", "No Icon"}));
+    QCOMPARE(names, (QStringList{"User Version", "Ordinary", "No Icon", "FIFO Icon"}));
     QCOMPARE(apps->item(0)->data(Qt::UserRole).toString(), user + "/applications/shadowed.desktop");
+    // One placeholder for every row without a usable icon, the FIFO's too.
     QCOMPARE(apps->item(2)->icon().cacheKey(), apps->item(0)->icon().cacheKey());
+    QCOMPARE(apps->item(3)->icon().cacheKey(), apps->item(0)->icon().cacheKey());
+    QVERIFY(!dialog->grab().isNull());
     const QImage ordinary = apps->item(1)->icon().pixmap(16, 16).toImage();
     QCOMPARE(QColor(ordinary.pixel(8, 8)), QColor(Qt::blue));
 
