@@ -13,13 +13,17 @@
 #include "core/packages/packagekitbackend.h"
 #include "pages/clean/cleanpage.h"
 #include "pages/home/speedball.h"
+#include "pages/startup/applistdialog.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QEventLoop>
+#include <QListWidget>
 #include <QThread>
 #include <QDir>
-#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -641,6 +645,107 @@ QList<Row> benchTicks()
     return rows;
 }
 
+// A launcher daemon that answers GetAllItemInfos with as many records as
+// asked for, each with an icon name that no theme has.
+class RecordsLauncher : public QDBusVirtualObject
+{
+public:
+    explicit RecordsLauncher(int records)
+        : m_records(records)
+    {
+        AppInfo::registerMetaTypes();
+    }
+    QString introspect(const QString &) const override { return QString(); }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        if (message.member() != QLatin1String("GetAllItemInfos"))
+            return false;
+        AppInfoList apps;
+        apps.reserve(m_records);
+        for (int i = 0; i < m_records; ++i) {
+            AppInfo app;
+            app.path = QStringLiteral("/usr/share/applications/bench-app-%1.desktop").arg(i);
+            app.name = QStringLiteral("Bench Application %1").arg(i);
+            app.id = QStringLiteral("bench-app-%1").arg(i);
+            app.icon = QStringLiteral("bench-icon-%1").arg(i);
+            apps.append(app);
+        }
+        connection.send(message.createReply(QVariant::fromValue(apps)));
+        return true;
+    }
+
+private:
+    int m_records;
+};
+
+// Peak resident memory (kB) of this process.
+qint64 peakResidentKib()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+// The child of benchAddDialog: opens the add dialog, waits until it is
+// filled and prints "peak-kB ms-until-filled longest-gap-ms rows".
+int runAddDialog()
+{
+    AppListDialog dialog;
+    dialog.show();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longestGap = 0;
+    while (!dialog.isFilled() && clock.elapsed() < 120000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const qint64 now = clock.elapsed();
+        longestGap = qMax(longestGap, now - last);
+        last = now;
+    }
+    QTextStream(stdout) << peakResidentKib() << ' ' << clock.elapsed() << ' ' << longestGap << ' '
+                        << dialog.findChild<QListWidget *>(QStringLiteral("appListWidget"))->count() << '\n';
+    return dialog.isFilled() ? 0 : 1;
+}
+
+// The add dialog in a process of its own, against a launcher of this
+// process that answers with that many records.
+QList<qint64> addDialogFigures(int records)
+{
+    RecordsLauncher launcher(records);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.registerVirtualObject(QStringLiteral("/com/deepin/dde/daemon/Launcher"), &launcher);
+    bus.registerService(QStringLiteral("com.deepin.dde.daemon.Launcher"));
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--add-dialog-child")});
+    QEventLoop loop;
+    QObject::connect(&child, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &loop, &QEventLoop::quit);
+    loop.exec();
+    bus.unregisterService(QStringLiteral("com.deepin.dde.daemon.Launcher"));
+    bus.unregisterObject(QStringLiteral("/com/deepin/dde/daemon/Launcher"));
+    QList<qint64> figures;
+    for (const QByteArray &figure : child.readAllStandardOutput().trimmed().split(' '))
+        figures.append(figure.toLongLong());
+    return figures.size() == 4 ? figures : QList<qint64>{0, 0, 0, 0};
+}
+
+QList<Row> benchAddDialog()
+{
+    const QList<qint64> big = addDialogFigures(100000);
+    const QList<qint64> none = addDialogFigures(0);
+    return {{QStringLiteral("add dialog, 100k launcher records: peak resident memory (%1 rows listed)").arg(big[3]),
+             big[0] / 1024.0, none[0] / 1024.0, QStringLiteral("an empty answer"), QStringLiteral("MiB")},
+            {QStringLiteral("add dialog, 100k launcher records: opened until listed"), double(big[1]), 0, QString(),
+             QStringLiteral("ms")},
+            {QStringLiteral("add dialog, 100k launcher records: longest event-loop gap"), double(big[2]), 0, QString(),
+             QStringLiteral("ms")}};
+}
+
 // The Uninstaller's listing: from list() to listFinished(), the median of
 // runs, after one untimed listing when warmUp. *rows gets the rows listed,
 // *firstMs when the first of them came.
@@ -741,6 +846,10 @@ int main(int argc, char **argv)
     const bool startUpOnly = appsOnly || app.arguments().contains(QStringLiteral("--start-up"));
     const bool pageOnly = app.arguments().contains(QStringLiteral("--page"));
     const bool cleanOnly = appsOnly || pageOnly || app.arguments().contains(QStringLiteral("--clean"));
+    // `--dialog` measures only the add dialog rows.
+    if (app.arguments().contains(QStringLiteral("--add-dialog-child")))
+        return runAddDialog();
+    const bool dialogOnly = app.arguments().contains(QStringLiteral("--dialog"));
     const int idleSeconds = qEnvironmentVariableIntValue("TIDVARN_BENCH_IDLE_SECONDS") > 0
                                 ? qEnvironmentVariableIntValue("TIDVARN_BENCH_IDLE_SECONDS")
                                 : 60;
@@ -752,13 +861,19 @@ int main(int argc, char **argv)
         for (const Row &row : benchApplications())
             rows.push_back(row);
     }
-    if (!cleanOnly) {
+    if (!startUpOnly && !cleanOnly) {
+        out << "Opening the add dialog ...\n";
+        out.flush();
+        for (const Row &row : benchAddDialog())
+            rows.push_back(row);
+    }
+    if (!cleanOnly && !dialogOnly) {
         out << "Starting windows ...\n";
         out.flush();
         for (const Row &row : benchStartUp())
             rows.push_back(row);
     }
-    if (!startUpOnly && !cleanOnly) {
+    if (!startUpOnly && !cleanOnly && !dialogOnly) {
         for (const Row &row : benchTicks())
             rows.push_back(row);
         out << "Leaving the program idle for " << idleSeconds << " s ...\n";
@@ -766,7 +881,7 @@ int main(int argc, char **argv)
         for (const Row &row : benchIdle(idleSeconds))
             rows.push_back(row);
     }
-    if (!startUpOnly) {
+    if (!startUpOnly && !dialogOnly) {
 
         // The junk folders of this run are all below the private home and
         // the work folder; the real system folders are never listed.

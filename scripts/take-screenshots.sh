@@ -14,3 +14,9 @@ build=${BUILD_DIR:-$here/build}
     "$2/tests/tidvarn-screenshots" "$1/docs/screenshots"
     # The same pages in English ("-en" pictures).
     exec env LC_ALL=en_US.UTF-8 LANGUAGE=en "$2/tests/tidvarn-screenshots" "$1/docs/screenshots"' _ "$here" "$build"
+# The add dialog on a plain desktop: no stand-ins on the bus, so it lists the
+# XDG applications (fixture entries the driver writes).
+"$here/tests/run-test.sh" --display --session-bus -- bash -ec '
+    "$1/tests/tidvarn-screenshots" --plain-desktop "$2/docs/screenshots"
+    exec env LC_ALL=en_US.UTF-8 LANGUAGE=en "$1/tests/tidvarn-screenshots" --plain-desktop "$2/docs/screenshots"' \
+    _ "$build" "$here"

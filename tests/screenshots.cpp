@@ -11,6 +11,7 @@
 #include "core/packages/unavailablebackend.h"
 #include "pages/clean/cleanpage.h"
 #include "pages/home/speedball.h"
+#include "pages/startup/applistdialog.h"
 #include "pages/uninstaller/uninstallerpage.h"
 
 #include <DDialog>
@@ -282,6 +283,59 @@ bool takeSpeedBall(const QString &folder)
     return ok;
 }
 
+// The add dialog on a plain desktop: no launcher on the bus, the
+// applications of the XDG folders. The entries and their icons (a letter on
+// a coloured tile) are made here; one has no icon and shows the placeholder.
+bool takePlainDesktop(const QString &folder)
+{
+    struct App {
+        const char *id;
+        const char *name;
+        const char *chineseName;
+        QColor colour;
+    };
+    const App apps[] = {{"text-editor", "Text Editor", "文本编辑器", QColor(0x3E, 0x63, 0xF8)},
+                        {"terminal", "Terminal", "终端", QColor(0x33, 0x33, 0x3A)},
+                        {"calculator", "Calculator", "计算器", QColor(0xF0, 0x8A, 0x24)},
+                        {"image-viewer", "Image Viewer", "看图", QColor(0x2E, 0xA8, 0x6B)},
+                        {"music", "Music", "音乐", QColor(0xD9, 0x3A, 0x5E)},
+                        {"mail", "Mail", "邮件", QColor()}};
+    const QString data = QDir::temp().filePath(QStringLiteral("plain-desktop"));
+    const QString icons = data + QStringLiteral("/icons/hicolor/48x48/apps/");
+    QDir().mkpath(icons);
+    for (const App &app : apps) {
+        QByteArray entry = QByteArray("[Desktop Entry]\nType=Application\nName=") + app.name
+                           + "\nName[zh_CN]=" + app.chineseName + "\nExec=/usr/bin/" + app.id + "\n";
+        if (app.colour.isValid()) {
+            entry += QByteArray("Icon=tidvarn-shot-") + app.id + "\n";
+            QImage tile(48, 48, QImage::Format_ARGB32_Premultiplied);
+            tile.fill(Qt::transparent);
+            QPainter painter(&tile);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setBrush(app.colour);
+            painter.setPen(Qt::NoPen);
+            painter.drawRoundedRect(QRectF(2, 2, 44, 44), 10, 10);
+            painter.setPen(Qt::white);
+            QFont font = painter.font();
+            font.setPixelSize(26);
+            font.setBold(true);
+            painter.setFont(font);
+            painter.drawText(tile.rect(), Qt::AlignCenter, QString(QLatin1Char(app.name[0])));
+            painter.end();
+            tile.save(icons + QStringLiteral("tidvarn-shot-%1.png").arg(QLatin1String(app.id)));
+        }
+        writeText(data + QStringLiteral("/applications/%1.desktop").arg(QLatin1String(app.id)), entry);
+    }
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data + QStringLiteral("/home")));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(data));
+
+    AppListDialog dialog;
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog) || !QTest::qWaitFor([&] { return dialog.isFilled(); }, 30000))
+        return false;
+    return save(&dialog, folder, QStringLiteral("startup-add-dialog-plain"));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -297,8 +351,12 @@ int main(int argc, char **argv)
     app.setApplicationName(QStringLiteral("Korrimo"));
     app.setApplicationVersion(QStringLiteral("1.0.0"));
     app.setStyleSheet(StyleManager::instance()->styleSheet());
-    const QString folder = app.arguments().value(1, QStringLiteral("."));
+    // --plain-desktop FOLDER: only the add dialog with no launcher.
+    const bool plainDesktop = app.arguments().value(1) == QLatin1String("--plain-desktop");
+    const QString folder = app.arguments().value(plainDesktop ? 2 : 1, QStringLiteral("."));
     QDir().mkpath(folder);
+    if (plainDesktop)
+        return takePlainDesktop(folder) ? 0 : 1;
 
     const QString system = QDir::temp().filePath(QStringLiteral("system"));
     JunkPaths::setSystemFoldersForTesting(system + "/crash", system + "/log");
