@@ -108,7 +108,8 @@ QStringList confirmedNames(const Confirmation &confirmation)
     return names;
 }
 
-// Counts how often the event loop comes round while it is alive: a page that
+// Counts how often the event loop comes round while it is alive (with
+// TIDVARN_GAPS set, each gap over 50 ms is named): a page that
 // waits on a service inside the GUI thread stops the count.
 class LoopTicks : public QObject
 {
@@ -117,13 +118,17 @@ public:
     {
         m_timer.setInterval(20);
         connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (m_clock.isValid())
-                m_longestGapMs = qMax(m_longestGapMs, m_clock.restart());
-            else
+            if (m_clock.isValid()) {
+                const qint64 gap = m_clock.restart();
+                if (qEnvironmentVariableIsSet("TIDVARN_GAPS") && gap > 50)
+                    qInfo() << "gap" << gap << "ms at" << m_since.elapsed();
+                m_longestGapMs = qMax(m_longestGapMs, gap);
+            } else
                 m_clock.start();
             ++m_ticks;
         });
         m_timer.start();
+        m_since.start();
     }
     int ticks() const { return m_ticks; }
     qint64 longestGapMs() const { return m_longestGapMs; }
@@ -131,6 +136,7 @@ public:
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
+    QElapsedTimer m_since;
     int m_ticks = 0;
     qint64 m_longestGapMs = 0;
 };
@@ -597,7 +603,8 @@ static QRect textRect(QListWidget *list, QListWidgetItem *item)
         option.features |= QStyleOptionViewItem::HasDecoration;
     option.text = item->text();
     option.icon = item->icon();
-    option.decorationSize = list->iconSize();
+    // As the delegate does: an icon smaller than the list's size takes less room.
+    option.decorationSize = item->icon().actualSize(list->iconSize());
     option.widget = list;
     return list->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, list);
 }
@@ -616,7 +623,7 @@ static bool drawsSomething(const QIcon &icon, const QSize &size)
 
 void TestUninstallerPage::namesLineUpAndLongOnesTellTheWholeName()
 {
-    QCOMPARE(apps()->count(), 4);
+    QCOMPARE(apps()->count(), 5);
     QHash<QString, QListWidgetItem *> rows;
     for (int i = 0; i < apps()->count(); ++i)
         rows.insert(apps()->item(i)->data(UninstallerPage::AppInfoRole).value<RemovableApp>().id, apps()->item(i));
@@ -863,6 +870,7 @@ void TestUninstallerPage::removesRealPackagesThroughPackageKit()
     const quint64 appBytes = dpkgInstalledBytes(app);
     const quint64 addonBytes = dpkgInstalledBytes(addon);
 
+    LoopTicks loop;
     m_page = new UninstallerPage;
     m_page->resize(780, 660);
     m_page->show();
@@ -919,6 +927,8 @@ void TestUninstallerPage::removesRealPackagesThroughPackageKit()
     QVERIFY(!row(QStringLiteral("沙盒笔记")));
     QVERIFY(!button("btnUninstall")->isEnabled());
     qInfo().noquote() << "progress seen:" << statuses.join(QStringLiteral(", ")) << "percent" << percents;
+    qInfo().noquote() << QStringLiteral("longest event-loop gap while listing, simulating and removing: %1 ms")
+                             .arg(loop.longestGapMs());
 }
 
 int main(int argc, char **argv)

@@ -16,6 +16,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 
 #include <algorithm>
@@ -57,6 +58,25 @@ bool matchesSearch(const QString &name, const QString &search)
     return search.isEmpty() || name.contains(search, Qt::CaseInsensitive);
 }
 
+// An icon smaller than the list's icon size is centred on a clear square of
+// that size: the list gives a small icon less room, and the row's name would
+// start left of the others'.
+QIcon fittedIcon(const QIcon &icon, const QSize &size, qreal ratio)
+{
+    if (!size.isValid() || icon.actualSize(size) == size)
+        return icon;
+    const QPixmap picture = icon.pixmap(size);
+    QPixmap canvas(size * ratio);
+    canvas.setDevicePixelRatio(ratio);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    const QSizeF drawn = QSizeF(picture.size()) / picture.devicePixelRatio();
+    painter.drawPixmap(QRectF(QPointF((size.width() - drawn.width()) / 2, (size.height() - drawn.height()) / 2), drawn),
+                       picture, QRectF(picture.rect()));
+    painter.end();
+    return QIcon(canvas);
+}
+
 QString sizeText(quint64 bytes)
 {
     return bytes == 0 ? UninstallerPage::tr("大小未知") : SizeFormat::formatSize(bytes);
@@ -77,6 +97,9 @@ UninstallerPage::UninstallerPage(BackendFactory applications, BackendFactory pac
     qRegisterMetaType<RemovalPlan>("RemovalPlan");
     qRegisterMetaType<PackageError>("PackageError");
     m_ui->setupUi(this);
+    // Rows may come before the page is first shown; their icons are fitted
+    // to the size the style sheet gives the list.
+    m_ui->listWidgetSnapPackages->ensurePolished();
 
     m_ui->loadingWidget->setAnimation(QStringLiteral(":/anim/c/%1.png"), 23, 30);
     m_ui->loadingWidget->setText(tr("应用卸载操作中,请稍等片刻..."));
@@ -229,7 +252,8 @@ QListWidgetItem *UninstallerPage::addRow(Source *source, const RemovableApp &app
         // or no image) a row gets the placeholder, so that the names stay in
         // one column.
         const QIcon icon = EntryIcon::fromText(app.iconName);
-        item->setIcon(icon.isNull() ? m_placeholderIcon : icon);
+        item->setIcon(icon.isNull() ? m_placeholderIcon
+                                    : fittedIcon(icon, source->list->iconSize(), source->list->devicePixelRatioF()));
     }
     source->list->addItem(item);
     const bool shownList = (m_ui->stackedWidget->currentIndex() == 1) == source->applications;
