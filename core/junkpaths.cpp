@@ -35,19 +35,20 @@ JunkPaths::Location fromHome(const char *relative)
 struct ChromiumBrowser {
     const char *cacheFolder;
     const char *configFolder;
+    const char *name;
 };
 const ChromiumBrowser chromiumBrowsers[] = {
-    {"chromium", ".config/chromium"},
-    {"google-chrome", ".config/google-chrome"},
-    {"google-chrome-beta", ".config/google-chrome-beta"},
-    {"google-chrome-unstable", ".config/google-chrome-unstable"},
-    {"BraveSoftware", ".config/BraveSoftware/Brave-Browser"},
-    {"microsoft-edge", ".config/microsoft-edge"},
-    {"microsoft-edge-beta", ".config/microsoft-edge-beta"},
-    {"microsoft-edge-dev", ".config/microsoft-edge-dev"},
-    {"vivaldi", ".config/vivaldi"},
-    {"vivaldi-snapshot", ".config/vivaldi-snapshot"},
-    {"opera", ".config/opera"},
+    {"chromium", ".config/chromium", "Chromium"},
+    {"google-chrome", ".config/google-chrome", "Google Chrome"},
+    {"google-chrome-beta", ".config/google-chrome-beta", "Google Chrome Beta"},
+    {"google-chrome-unstable", ".config/google-chrome-unstable", "Google Chrome Dev"},
+    {"BraveSoftware", ".config/BraveSoftware/Brave-Browser", "Brave"},
+    {"microsoft-edge", ".config/microsoft-edge", "Microsoft Edge"},
+    {"microsoft-edge-beta", ".config/microsoft-edge-beta", "Microsoft Edge Beta"},
+    {"microsoft-edge-dev", ".config/microsoft-edge-dev", "Microsoft Edge Dev"},
+    {"vivaldi", ".config/vivaldi", "Vivaldi"},
+    {"vivaldi-snapshot", ".config/vivaldi-snapshot", "Vivaldi Snapshot"},
+    {"opera", ".config/opera", "Opera"},
 };
 
 bool existsInHome(const QByteArray &relative)
@@ -122,6 +123,27 @@ QList<QByteArray> JunkPaths::browserCacheFolders()
 QList<QByteArray> JunkPaths::foldersNotInAppCache()
 {
     return browserCacheFolders() << QByteArrayLiteral("mozilla");
+}
+
+QString JunkPaths::browserLabel(JunkRoot root, const QByteArray &name)
+{
+    const QString folder = QFile::decodeName(name);
+    switch (root) {
+    case JunkRoot::HomeCache:
+        for (const ChromiumBrowser &browser : chromiumBrowsers) {
+            if (name == browser.cacheFolder)
+                return QString::fromLatin1(browser.name);
+        }
+        return folder;
+    case JunkRoot::FirefoxCache:
+        return QStringLiteral("Firefox (%1)").arg(folder);
+    case JunkRoot::FlatpakFirefoxCache:
+        return QStringLiteral("Firefox Flatpak (%1)").arg(folder);
+    case JunkRoot::FlatpakChromiumCache:
+        return QStringLiteral("Chromium Flatpak (%1)").arg(folder);
+    default:
+        return folder;
+    }
 }
 
 bool JunkPaths::browserRunning(JunkRoot root, const QByteArray &name)

@@ -35,6 +35,10 @@ public:
     // "SingletonLock" link in a Chromium browser's configuration folder.
     // False for anything that is no browser's cache.
     static bool browserRunning(JunkRoot root, const QByteArray &name);
+    // The name a browser's cache shows in a list: the browser's own name,
+    // with the Firefox profile or the Flatpak folder it is; the entry's name
+    // for anything else.
+    static QString browserLabel(JunkRoot root, const QByteArray &name);
 
     // For tests only: the system folders to list instead of "/var/crash" and
     // "/var/log". Set before any scan runs.

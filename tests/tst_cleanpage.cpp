@@ -15,6 +15,7 @@ DWIDGET_USE_NAMESPACE
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QProcess>
 #include <QSettings>
@@ -73,6 +74,7 @@ private slots:
     void sizesAbove4GiBDoNotWrap();
     void staleVersionResultsAreDropped();
     void refusedTrashShowsItsReason();
+    void browserRowsNameTheBrowserAndKeepARunningOne();
     void stoppedScanResultsAreDropped();
     void secondScanDropsTheFirstScansResults();
     void stoppedCleanShowsAndRecordsWhatItFreed();
@@ -572,6 +574,37 @@ void TestCleanPage::staleVersionResultsAreDropped()
     QTRY_COMPARE_WITH_TIMEOUT(m_page->state(), int(CleanPage::Scanned), jobTimeoutMs);
     QCOMPARE(tree()->topLevelItemCount(), 0);
     QCOMPARE(find<QLabel>("Title")->text(), QStringLiteral("扫描出0 Byte垃圾"));
+}
+
+// The browser rows name the browser; a running browser's row is greyed with
+// its reason, stays through the clean, and the category says part stayed.
+void TestCleanPage::browserRowsNameTheBrowserAndKeepARunningOne()
+{
+    writeFile(m_home + "/.cache/chromium/Default/Cache/data_0", QByteArray(5000, 'c'));
+    writeFile(m_home + "/.cache/mozilla/firefox/p.default/cache2/x", QByteArray(5000, 'f'));
+    writeFile(m_home + "/.cache/google-chrome/Default/Cache/data_0", QByteArray(5000, 'g'));
+    writeFile(m_home + "/.config/google-chrome/Default/Cookies", QByteArray(100, 'k'));
+    QVERIFY(QFile::link("host-4242", m_home + "/.config/google-chrome/SingletonLock"));
+    const quint64 freed = allocatedOnDisk(m_home + "/.cache/chromium") + allocatedOnDisk(m_home + "/.cache/mozilla");
+    chooseCategories(false, false, true, false);
+    scan();
+    QTreeWidgetItem *browser = tree()->topLevelItem(0);
+    QMap<QString, QTreeWidgetItem *> rows;
+    for (int i = 0; i < browser->childCount(); ++i)
+        rows.insert(browser->child(i)->text(0), browser->child(i));
+    QCOMPARE(rows.keys(), (QStringList{"Chromium", "Firefox (p.default)", "Google Chrome", "uosbrowser"}));
+    QTreeWidgetItem *chrome = rows.value("Google Chrome");
+    QCOMPARE(chrome->text(1), QStringLiteral("浏览器正在运行"));
+    QVERIFY(!(chrome->flags() & Qt::ItemIsEnabled));
+    QCOMPARE(selectedSizeText(0), SizeFormat::formatSize(freed));
+
+    QTest::mouseClick(mainButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_page->state(), int(CleanPage::Cleaned), jobTimeoutMs);
+    QCOMPARE(find<QLabel>("b_desc")->text(), QStringLiteral("%1（部分保留）").arg(SizeFormat::formatSize(freed)));
+    QCOMPARE(readAll(m_home + "/.cache/google-chrome/Default/Cache/data_0"), QByteArray(5000, 'g'));
+    QCOMPARE(readAll(m_home + "/.config/google-chrome/Default/Cookies"), QByteArray(100, 'k'));
+    QVERIFY(!QFileInfo::exists(m_home + "/.cache/chromium"));
+    QVERIFY(!QFileInfo::exists(m_home + "/.cache/mozilla/firefox/p.default"));
 }
 
 // A category of which nothing could be removed says why, not "清理完成".

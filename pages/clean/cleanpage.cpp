@@ -4,6 +4,7 @@
 #include "ui_cleanpage.h"
 
 #include "app/cleanstatistics.h"
+#include "core/junkpaths.h"
 #include "core/junkscanner.h"
 #include "core/sizeformat.h"
 #include "widgets/hidpipixmap.h"
@@ -437,7 +438,8 @@ QTreeWidgetItem *CleanPage::newFileRow(int entryId) const
     const JunkEntry &entry = m_entries.at(entryId);
     auto *file = new QTreeWidgetItem;
     const QString path = entry.path();
-    file->setText(0, entry.fileName());
+    file->setText(0,
+                  entry.category == OptionBrowser ? JunkPaths::browserLabel(entry.root, entry.name) : entry.fileName());
     // The name says little ("deepin", "pip"): the tool tip tells which folder goes.
     file->setToolTip(0, PlainToolTip::text(path));
     file->setData(0, TypeRole, int(entry.category));
