@@ -13,16 +13,16 @@ QString answerText(AppStoreService::Answer answer)
 {
     switch (answer) {
     case AppStoreService::Answer::NoService:
-        return QObject::tr("应用商店服务已退出。");
+        return AppStoreBackend::tr("应用商店服务已退出。");
     case AppStoreService::Answer::NoReply:
-        return QObject::tr("应用商店服务没有应答。");
+        return AppStoreBackend::tr("应用商店服务没有应答。");
     case AppStoreService::Answer::Invalid:
-        return QObject::tr("应用商店服务的应答无法识别。");
+        return AppStoreBackend::tr("应用商店服务的应答无法识别。");
     case AppStoreService::Answer::Ok:
     case AppStoreService::Answer::Error:
         break;
     }
-    return QObject::tr("应用商店服务出错。");
+    return AppStoreBackend::tr("应用商店服务出错。");
 }
 
 // Desktop files are read off the GUI thread: the daemon names them, and any
