@@ -69,7 +69,9 @@ public:
         m_pid = ::fork();
         if (m_pid == 0) {
             // The agent tells that it is registered by closing this fd.
+            // dup2 onto itself would keep close-on-exec: clear it as well.
             ::dup2(ready[1], 3);
+            ::fcntl(3, F_SETFD, 0);
             ::execl(path.constData(), "pkttyagent", "--process", pid.constData(), "--notify-fd", "3", "--fallback",
                     static_cast<char *>(nullptr));
             ::_exit(127);

@@ -135,6 +135,7 @@ private slots:
     void listsPackages();
     void simulationNamesDependents();
     void refusedCallerRemovesNothing();
+    void removalTakesNoMoreThanPlanned();
     void removalRemovesBoth();
     void commandLineRemovesBoth();
     void aptGetRefusesMoreThanNamed();
@@ -300,6 +301,35 @@ void TestPackageKit::refusedCallerRemovesNothing()
              command.err.constData());
     QVERIFY(isInstalled(appPackage));
     QVERIFY(isInstalled(addonPackage));
+}
+
+void TestPackageKit::removalTakesNoMoreThanPlanned()
+{
+    REQUIRE_BACKEND("apt");
+    PackageKitBackend backend(PackageKitBackend::Listing::Applications);
+    const RemovalPlan plan = simulate(backend, {sandboxApp()});
+    QCOMPARE(plan.packages.size(), 2);
+
+    // A second add-on arrives between the confirmation and the removal.
+    QTemporaryDir build;
+    writeFile(build.path() + "/late/DEBIAN/control",
+              "Package: tidvarn-sandbox-late\nVersion: 1.0\nArchitecture: all\nMaintainer: t <t@invalid>\n"
+              "Depends: tidvarn-sandbox-app\nDescription: late add-on\n");
+    QCOMPARE(
+        run("dpkg-deb", {"--root-owner-group", "--build", build.path() + "/late", build.path() + "/late.deb"}).exitCode,
+        0);
+    QCOMPARE(run("dpkg", {"-i", build.path() + "/late.deb"}).exitCode, 0);
+
+    QSignalSpy removed(&backend, &PackageBackend::removed);
+    QSignalSpy failed(&backend, &PackageBackend::failed);
+    backend.remove(plan);
+    QTRY_VERIFY_WITH_TIMEOUT(!removed.isEmpty() || !failed.isEmpty(), waitMs);
+    QCOMPARE(removed.size(), 0);
+    QCOMPARE(failed.first().at(0).value<PackageError>(), PackageError::Refused);
+    QVERIFY(isInstalled(appPackage));
+    QVERIFY(isInstalled(addonPackage));
+    QVERIFY(isInstalled("tidvarn-sandbox-late"));
+    QCOMPARE(run("dpkg", {"-r", "tidvarn-sandbox-late"}).exitCode, 0);
 }
 
 void TestPackageKit::removalRemovesBoth()

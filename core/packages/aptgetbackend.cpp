@@ -79,6 +79,11 @@ AptGetBackend::Result simulateRemoval(const QStringList &names)
 
 AptGetBackend::Result removeNames(const QStringList &names)
 {
+    // apt-get remove -y takes whatever it must: the system may have
+    // changed since the user confirmed.
+    const AptGetBackend::Result check = simulateRemoval(names);
+    if (check.error != PackageError::None)
+        return check;
     CommandRunner::runAsRoot(lcUninstall, QStringLiteral("apt-get"),
                              QStringList{QStringLiteral("remove"), QStringLiteral("-y")} + names);
     // pkexec and apt-get say little that is reliable; the database does.

@@ -7,6 +7,9 @@
 #include <PackageKit/Daemon>
 #include <PackageKit/Details>
 
+#include <QDBusConnection>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QFutureWatcher>
 #include <QStandardPaths>
 #include <QtConcurrent>
@@ -111,11 +114,25 @@ void PackageKitBackend::setOwnerLookup(OwnerLookup lookup)
     m_ownerLookup = lookup;
 }
 
-PackageError PackageKitBackend::serviceError(const Outcome &outcome)
+void PackageKitBackend::failChecked(const Outcome &outcome, const char *step)
 {
-    // PackageKit-Qt reports a transaction it could not create as an
-    // unknown error: the daemon is not there (or not answering).
-    return outcome.error == Transaction::ErrorUnknown ? PackageError::NoService : errorKind(outcome.error);
+    // A transaction that could not be created fails like any other; whether
+    // the daemon is there tells a missing service from a broken one.
+    const QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected()) {
+        failWith(PackageError::NoService, outcome, step);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    call.setArguments({QStringLiteral("org.freedesktop.PackageKit")});
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, outcome, step] {
+        watcher->deleteLater();
+        const QDBusPendingReply<bool> owned = *watcher;
+        failWith(owned.isValid() && owned.value() ? errorKind(outcome.error) : PackageError::NoService, outcome, step);
+    });
 }
 
 void PackageKitBackend::setBatchSize(int size)
@@ -181,7 +198,7 @@ void PackageKitBackend::listPackages(quint64 generation)
         if (generation != m_listGeneration)
             return;
         if (!outcome.succeeded()) {
-            failWith(serviceError(outcome), outcome, "package list");
+            failChecked(outcome, "package list");
             return;
         }
         if (!rows->isEmpty())
@@ -238,7 +255,7 @@ void PackageKitBackend::nextBatch(quint64 generation, bool first)
         if (!outcome.succeeded()) {
             if (first) {
                 m_pending.clear();
-                failWith(serviceError(outcome), outcome, "search");
+                failChecked(outcome, "search");
                 return;
             }
             // A later batch's failure costs that batch only.
@@ -296,7 +313,7 @@ void PackageKitBackend::withSizes(const ApplicationEntryList &batch, const Owner
             return;
         if (!outcome.succeeded() && first) {
             m_pending.clear();
-            failWith(serviceError(outcome), outcome, "details");
+            failChecked(outcome, "details");
             return;
         }
         // Rows whose details did not come show an unknown size.
@@ -376,29 +393,31 @@ void PackageKitBackend::simulate(const RemovableAppList &apps)
         return;
     }
     Transaction *removal = Daemon::removePackages(packageIds, true, false, Transaction::TransactionFlagSimulate);
-    auto going = std::make_shared<QStringList>();
+    auto goingIds = std::make_shared<QStringList>();
     connect(removal, &Transaction::package, this,
-            [going](Transaction::Info info, const QString &packageId, const QString &) {
+            [goingIds](Transaction::Info info, const QString &packageId, const QString &) {
                 if (info == Transaction::InfoRemoving || info == Transaction::InfoObsoleting)
-                    going->append(packageId);
+                    goingIds->append(packageId);
                 else
                     qCWarning(lcUninstall) << "The removal would also change" << packageId << info;
             });
-    follow(removal, [this, packageIds, requestedNames, going, generation](const Outcome &outcome) {
+    follow(removal, [this, requestedNames, goingIds, generation](const Outcome &outcome) {
         if (generation != m_simulateGeneration)
             return;
         if (!outcome.succeeded()) {
-            failWith(errorKind(outcome.error), outcome, "simulation");
+            failChecked(outcome, "simulation");
             return;
         }
-        // The named packages go whether or not the backend lists them.
-        QStringList all = *going;
-        for (const QString &id : packageIds) {
-            const QString name = Daemon::packageName(id);
-            if (std::none_of(all.cbegin(), all.cend(),
-                             [&](const QString &other) { return Daemon::packageName(other) == name; }))
-                all.append(id);
+        // A simulation that does not take what was named found it gone (or
+        // says nothing useful): no plan the user could trust.
+        QSet<QString> going;
+        for (const QString &id : qAsConst(*goingIds))
+            going.insert(Daemon::packageName(id));
+        if (!going.contains(requestedNames)) {
+            failWith(PackageError::PackageGone, outcome, "simulation");
+            return;
         }
+        QStringList all = *goingIds;
         all.removeDuplicates();
         planWithSizes(all, requestedNames, generation);
     });
@@ -416,7 +435,7 @@ void PackageKitBackend::planWithSizes(const QStringList &packageIds, const QSet<
         if (generation != m_simulateGeneration)
             return;
         if (!outcome.succeeded()) {
-            failWith(errorKind(outcome.error), outcome, "details");
+            failChecked(outcome, "details");
             return;
         }
         RemovalPlan plan;
@@ -428,16 +447,61 @@ void PackageKitBackend::planWithSizes(const QStringList &packageIds, const QSet<
     });
 }
 
+// PackageKit's apt backend takes dependents along even when dependencies
+// are not allowed, so the plan is simulated again right before the removal,
+// and a removal that still reports a package beyond the plan is cancelled
+// while it may be.
 void PackageKitBackend::remove(const RemovalPlan &plan)
 {
-    if (m_removal) {
+    if (m_removing) {
         qCWarning(lcUninstall) << "A removal is already running; the new one is refused";
         return;
     }
+    m_removing = true;
     QStringList packageIds;
-    for (const RemovalPlan::Package &package : plan.packages)
+    QSet<QString> planned;
+    for (const RemovalPlan::Package &package : plan.packages) {
         packageIds.append(package.id);
-    emit progressChanged(-1, statusText(Transaction::StatusWait));
+        planned.insert(Daemon::packageName(package.id));
+    }
+    emit progressChanged(-1, statusText(Transaction::StatusDepResolve));
+    Transaction *check = Daemon::removePackages(packageIds, true, false, Transaction::TransactionFlagSimulate);
+    auto going = std::make_shared<QStringList>();
+    connect(check, &Transaction::package, this,
+            [going](Transaction::Info info, const QString &packageId, const QString &) {
+                if (info == Transaction::InfoRemoving || info == Transaction::InfoObsoleting)
+                    going->append(Daemon::packageName(packageId));
+            });
+    follow(check, [this, packageIds, planned, going](const Outcome &outcome) {
+        if (!outcome.succeeded()) {
+            m_removing = false;
+            failChecked(outcome, "check");
+            return;
+        }
+        const QStringList extra = unplanned(*going, planned);
+        if (!extra.isEmpty()) {
+            m_removing = false;
+            qCWarning(lcUninstall) << "The removal would now also take" << extra << "; refused";
+            emit failed(PackageError::Refused, errorText(PackageError::Refused));
+            return;
+        }
+        startRemoval(packageIds, planned);
+    });
+}
+
+QStringList PackageKitBackend::unplanned(const QStringList &names, const QSet<QString> &planned)
+{
+    QStringList extra;
+    for (const QString &name : names) {
+        if (!planned.contains(name))
+            extra.append(name);
+    }
+    extra.removeDuplicates();
+    return extra;
+}
+
+void PackageKitBackend::startRemoval(const QStringList &packageIds, const QSet<QString> &planned)
+{
     m_removal = Daemon::removePackages(packageIds, false, false);
     Transaction *removal = m_removal;
     auto report = [this, removal] {
@@ -447,15 +511,33 @@ void PackageKitBackend::remove(const RemovalPlan &plan)
     connect(removal, &Transaction::statusChanged, this, report);
     connect(removal, &Transaction::allowCancelChanged, this,
             [this, removal] { emit cancellableChanged(removal->allowCancel()); });
-    follow(removal, [this](const Outcome &outcome) {
+    auto extra = std::make_shared<QStringList>();
+    connect(removal, &Transaction::package, this,
+            [removal, planned, extra](Transaction::Info info, const QString &packageId, const QString &) {
+                const QString name = Daemon::packageName(packageId);
+                if (info != Transaction::InfoRemoving || planned.contains(name) || extra->contains(name))
+                    return;
+                extra->append(name);
+                if (removal->allowCancel())
+                    removal->cancel();
+            });
+    follow(removal, [this, extra](const Outcome &outcome) {
         m_removal.clear();
+        m_removing = false;
         emit cancellableChanged(false);
+        if (!extra->isEmpty()) {
+            qCWarning(lcUninstall) << "The removal also took" << *extra;
+            emit failed(PackageError::Refused, tr("卸载涉及计划外的软件包：%1").arg(extra->join(QStringLiteral(", "))));
+            return;
+        }
         if (outcome.succeeded()) {
             emit removed();
             return;
         }
-        failWith(outcome.exit == Transaction::ExitCancelled ? PackageError::Cancelled : errorKind(outcome.error),
-                 outcome, "removal");
+        if (outcome.exit == Transaction::ExitCancelled)
+            failWith(PackageError::Cancelled, outcome, "removal");
+        else
+            failChecked(outcome, "removal");
     });
 }
 

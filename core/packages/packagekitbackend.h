@@ -46,9 +46,9 @@ public:
     Kind kind() const override;
     void list() override;
     void simulate(const RemovableAppList &apps) override;
-    // Removes exactly the packages the plan names: dependencies are not
-    // allowed, so a system that changed since the simulation fails the
-    // removal instead of taking more than the user saw.
+    // Removes the packages the plan names and no others: when a new
+    // simulation right before finds more would go, the removal is refused
+    // (PackageError::Refused) and nothing is removed.
     void remove(const RemovalPlan &plan) override;
     bool canCancel() const override;
     void cancel() override;
@@ -73,9 +73,13 @@ private:
     // missing or broken); later ones cost their batch only.
     void nextBatch(quint64 generation, bool first);
     void withSizes(const ApplicationEntryList &batch, const Owners &owners, quint64 generation, bool first);
-    static PackageError serviceError(const Outcome &outcome);
+    // Reports a failed transaction: NoService when PackageKit is not on the
+    // bus (asked without waiting), else the transaction's own error.
+    void failChecked(const Outcome &outcome, const char *step);
     void planWithSizes(const QStringList &packageIds, const QSet<QString> &requestedNames, quint64 generation);
     void failWith(PackageError error, const Outcome &outcome, const char *step);
+    void startRemoval(const QStringList &packageIds, const QSet<QString> &planned);
+    static QStringList unplanned(const QStringList &names, const QSet<QString> &planned);
 
     void listPackages(quint64 generation);
 
@@ -87,4 +91,6 @@ private:
     quint64 m_simulateGeneration = 0;
     ApplicationEntryList m_pending;
     QPointer<PackageKit::Transaction> m_removal;
+    // From the check before a removal to its end.
+    bool m_removing = false;
 };
