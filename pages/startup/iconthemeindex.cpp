@@ -95,7 +95,12 @@ struct ThemeIndex {
     quint64 checkedGeneration = 0;
     QStringList roots;
     QVector<QPair<QString, qint64>> folders;
-    QHash<QString, QStringList> files;
+    // The folders that hold icons, best first, and for each icon name where
+    // its files are: a folder's place in that list, shifted left by two,
+    // with the extension's place in the low bits. Paths are made only for
+    // the names looked up, so a large theme costs little memory.
+    QStringList iconFolders;
+    QHash<QString, QVector<quint32>> files;
     QStringList inherits;
 
     bool stale(const QStringList &currentRoots) const
@@ -169,19 +174,28 @@ ThemeIndex buildIndex(const QString &theme, const QStringList &roots)
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate &a, const Candidate &b) { return a.rank < b.rank; });
     for (const Candidate &candidate : qAsConst(candidates)) {
+        bool holdsIcons = false;
+        const quint32 folder = quint32(index.iconFolders.size());
         for (const QString &file : candidate.files) {
-            const QString name = withoutExtension(file);
-            if (!name.isEmpty())
-                index.files[name].append(candidate.dir + QLatin1Char('/') + file);
+            for (int extension = 0; extension < extensions.size(); ++extension) {
+                if (file.endsWith(extensions.at(extension)) && file.size() > extensions.at(extension).size()) {
+                    index.files[file.left(file.size() - extensions.at(extension).size())].append(folder << 2
+                                                                                                 | quint32(extension));
+                    holdsIcons = true;
+                }
+            }
         }
+        if (holdsIcons)
+            index.iconFolders.append(candidate.dir);
     }
+    index.files.squeeze();
     return index;
 }
 
 QMutex indexMutex;
 QHash<QString, ThemeIndex> indexes;
 QElapsedTimer indexClock;
-// Counts recheck() calls: an index checked under an older count is looked
+// Counts refresh() calls: an index checked under an older count is looked
 // at again on its next use.
 quint64 generation = 0;
 
@@ -281,7 +295,12 @@ QStringList IconThemeIndex::files(const QString &name, const QString &theme)
     QMutexLocker locker(&indexMutex);
     const QStringList themes = themeChain(theme);
     QStringList found;
-    for (const QString &each : qAsConst(themes))
-        found += indexOf(each).files.value(key);
+    for (const QString &each : qAsConst(themes)) {
+        const ThemeIndex &index = indexOf(each);
+        const QVector<quint32> places = index.files.value(key);
+        for (const quint32 place : places)
+            found.append(index.iconFolders.at(int(place >> 2)) + QLatin1Char('/') + key
+                         + extensions.at(int(place & 3)));
+    }
     return found;
 }
