@@ -4,6 +4,7 @@
 #include "app/stylemanager.h"
 #include "core/desktopfile.h"
 #include "pages/startup/applistdialog.h"
+#include "pages/startup/iconthemeindex.h"
 #include "pages/startup/startupapp.h"
 #include "pages/startup/startupappspage.h"
 #include "standinprocess.h"
@@ -99,6 +100,7 @@ private slots:
     void namesLineUpWithOrWithoutIcon();
     void iconsAreReadSafely_data();
     void iconsAreReadSafely();
+    void iconThemeIndexOrder();
     void switchChangesOnlyHiddenAndKeepsTheList();
     void switchThatCannotWriteKeepsItsState();
     void systemEntriesAreSwitchedThroughAUserFile();
@@ -336,6 +338,50 @@ void TestStartupAppsPage::iconsAreReadSafely()
     QCOMPARE(shown == expected, placeholder);
     if (!placeholder)
         QCOMPARE(QColor(shown.pixel(10, 10)), QColor(Qt::red));
+}
+
+// Where a theme name is looked for: the theme, then the theme it inherits,
+// then hicolor and the pixmaps; in each, the size nearest above 64 pixels
+// first, then scalable, then smaller, symbolic last; of equal sizes the
+// user's folder first.
+void TestStartupAppsPage::iconThemeIndexOrder()
+{
+    const QString root = qEnvironmentVariable("TIDVARN_TEST_ROOT") + "/icon-order";
+    QDir(root).removeRecursively();
+    const QString user = root + "/home/icons";
+    const QString system = root + "/system/icons";
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root + "/home"));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(root + "/system"));
+    const auto restore = qScopeGuard([] {
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_DATA_DIRS");
+    });
+    writeFile(system + "/Child/index.theme", "[Icon Theme]\nName=Child\nInherits=Parent,/etc\n");
+    const QStringList files{system + "/Child/16x16/apps/app.png",    system + "/Child/scalable/apps/app.svg",
+                            system + "/Child/symbolic/apps/app.svg", system + "/Child/128x128/apps/app.png",
+                            user + "/Child/128x128/apps/app.xpm",    system + "/Child/apps/96/app.png",
+                            system + "/Parent/48x48/apps/app.png",   system + "/Parent/48x48/apps/parent-only.png",
+                            system + "/hicolor/48x48/apps/app.png",  root + "/system/pixmaps/app.png",
+                            system + "/Child/48x48/apps/app.txt"};
+    for (const QString &file : files)
+        writeFile(file, "x");
+    IconThemeIndex::refresh("Child");
+    QCOMPARE(IconThemeIndex::files("app", "Child"),
+             (QStringList{system + "/Child/apps/96/app.png", user + "/Child/128x128/apps/app.xpm",
+                          system + "/Child/128x128/apps/app.png", system + "/Child/scalable/apps/app.svg",
+                          system + "/Child/16x16/apps/app.png", system + "/Child/symbolic/apps/app.svg",
+                          system + "/Parent/48x48/apps/app.png", system + "/hicolor/48x48/apps/app.png",
+                          root + "/system/pixmaps/app.png"}));
+    QCOMPARE(IconThemeIndex::files("parent-only", "Child"), QStringList{system + "/Parent/48x48/apps/parent-only.png"});
+    QCOMPARE(IconThemeIndex::files("app.png", "hicolor"),
+             (QStringList{system + "/hicolor/48x48/apps/app.png", root + "/system/pixmaps/app.png"}));
+    for (const char *name : {"../Child/48x48/apps/app", "/app", ".", "..", ""})
+        QVERIFY2(IconThemeIndex::files(name, "Child").isEmpty(), name);
+
+    // An icon installed later is found once the folders are looked at again.
+    writeFile(system + "/Parent/48x48/apps/new.png", "x");
+    IconThemeIndex::refresh("Child");
+    QCOMPARE(IconThemeIndex::files("new", "Child"), QStringList{system + "/Parent/48x48/apps/new.png"});
 }
 
 // A switch writes only the "Hidden" line, and the list stays as it is: the
