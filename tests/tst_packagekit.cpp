@@ -136,6 +136,7 @@ private slots:
     void simulationNamesDependents();
     void refusedCallerRemovesNothing();
     void removalTakesNoMoreThanPlanned();
+    void cancelledRemovalRemovesNothing();
     void removalRemovesBoth();
     void commandLineRemovesBoth();
     void aptGetRefusesMoreThanNamed();
@@ -330,6 +331,27 @@ void TestPackageKit::removalTakesNoMoreThanPlanned()
     QVERIFY(isInstalled(addonPackage));
     QVERIFY(isInstalled("tidvarn-sandbox-late"));
     QCOMPARE(run("dpkg", {"-r", "tidvarn-sandbox-late"}).exitCode, 0);
+}
+
+void TestPackageKit::cancelledRemovalRemovesNothing()
+{
+    REQUIRE_BACKEND("apt");
+    PackageKitBackend backend(PackageKitBackend::Listing::Applications);
+    const RemovalPlan plan = simulate(backend, {sandboxApp()});
+    QCOMPARE(plan.packages.size(), 2);
+    // Cancel as soon as the transaction allows it.
+    connect(&backend, &PackageBackend::cancellableChanged, &backend, [&backend](bool cancellable) {
+        if (cancellable)
+            backend.cancel();
+    });
+    QSignalSpy removed(&backend, &PackageBackend::removed);
+    QSignalSpy failed(&backend, &PackageBackend::failed);
+    backend.remove(plan);
+    QTRY_VERIFY_WITH_TIMEOUT(!removed.isEmpty() || !failed.isEmpty(), waitMs);
+    QCOMPARE(removed.size(), 0);
+    QCOMPARE(failed.first().at(0).value<PackageError>(), PackageError::Cancelled);
+    QVERIFY(isInstalled(appPackage));
+    QVERIFY(isInstalled(addonPackage));
 }
 
 void TestPackageKit::removalRemovesBoth()
