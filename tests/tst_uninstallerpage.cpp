@@ -870,11 +870,13 @@ void TestUninstallerPage::removesRealPackagesThroughPackageKit()
     const quint64 appBytes = dpkgInstalledBytes(app);
     const quint64 addonBytes = dpkgInstalledBytes(addon);
 
-    LoopTicks loop;
     m_page = new UninstallerPage;
     m_page->resize(780, 660);
     m_page->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_page));
+    // From the first list to the list read again after the removal; the
+    // test's own dpkg calls come after.
+    LoopTicks loop;
     // Listed with the entry's own name, in the UI's language.
     QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("沙盒笔记")), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(!labelText("emptySnapText").startsWith(QStringLiteral("正在")) || apps()->count() > 0,
@@ -919,16 +921,16 @@ void TestUninstallerPage::removesRealPackagesThroughPackageKit()
     QVERIFY2(std::any_of(percents.cbegin(), percents.cend(), [](int percent) { return percent > 0; })
                  || statuses.size() > 1,
              qPrintable(statuses.join(", ")));
-    QVERIFY2(!dpkgStatus(app).contains(QLatin1String("ok installed")), qPrintable(dpkgStatus(app)));
-    QVERIFY2(!dpkgStatus(addon).contains(QLatin1String("ok installed")), qPrintable(dpkgStatus(addon)));
     // The list read again, without it.
-    QTRY_VERIFY_WITH_TIMEOUT(!labelText("emptySnapText").startsWith(QStringLiteral("正在")) || apps()->count() > 0,
-                             60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!labelText("emptySnapText").startsWith(QStringLiteral("正在")), 60000);
+    const qint64 longestGapMs = loop.longestGapMs();
     QVERIFY(!row(QStringLiteral("沙盒笔记")));
     QVERIFY(!button("btnUninstall")->isEnabled());
+    QVERIFY2(!dpkgStatus(app).contains(QLatin1String("ok installed")), qPrintable(dpkgStatus(app)));
+    QVERIFY2(!dpkgStatus(addon).contains(QLatin1String("ok installed")), qPrintable(dpkgStatus(addon)));
     qInfo().noquote() << "progress seen:" << statuses.join(QStringLiteral(", ")) << "percent" << percents;
-    qInfo().noquote() << QStringLiteral("longest event-loop gap while listing, simulating and removing: %1 ms")
-                             .arg(loop.longestGapMs());
+    qInfo().noquote()
+        << QStringLiteral("longest event-loop gap while listing, simulating and removing: %1 ms").arg(longestGapMs);
 }
 
 int main(int argc, char **argv)
