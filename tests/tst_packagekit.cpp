@@ -18,6 +18,7 @@
 
 #include <optional>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -137,6 +138,7 @@ private slots:
     void refusedCallerRemovesNothing();
     void removalTakesNoMoreThanPlanned();
     void cancelledRemovalRemovesNothing();
+    void lockedRemovalRemovesNothing();
     void removalRemovesBoth();
     void commandLineRemovesBoth();
     void aptGetRefusesMoreThanNamed();
@@ -350,6 +352,38 @@ void TestPackageKit::cancelledRemovalRemovesNothing()
     QTRY_VERIFY_WITH_TIMEOUT(!removed.isEmpty() || !failed.isEmpty(), waitMs);
     QCOMPARE(removed.size(), 0);
     QCOMPARE(failed.first().at(0).value<PackageError>(), PackageError::Cancelled);
+    QVERIFY(isInstalled(appPackage));
+    QVERIFY(isInstalled(addonPackage));
+}
+
+void TestPackageKit::lockedRemovalRemovesNothing()
+{
+    REQUIRE_BACKEND("apt");
+    PackageKitBackend backend(PackageKitBackend::Listing::Applications);
+    const RemovalPlan plan = simulate(backend, {sandboxApp()});
+    QCOMPARE(plan.packages.size(), 2);
+    // Another package manager: dpkg's front-end lock, taken as apt takes it
+    // (fcntl), held by this process (the sandbox's /var is a copy).
+    const int lock = ::open("/var/lib/dpkg/lock-frontend", O_RDWR | O_CREAT | O_CLOEXEC, 0640);
+    QVERIFY(lock >= 0);
+    struct flock whole {
+    };
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    QCOMPARE(::fcntl(lock, F_SETLK, &whole), 0);
+    QSignalSpy removed(&backend, &PackageBackend::removed);
+    QSignalSpy failed(&backend, &PackageBackend::failed);
+    QSignalSpy progress(&backend, &PackageBackend::progressChanged);
+    backend.remove(plan);
+    QTRY_VERIFY_WITH_TIMEOUT(!removed.isEmpty() || !failed.isEmpty(), waitMs);
+    ::close(lock);
+    QCOMPARE(removed.size(), 0);
+    QCOMPARE(failed.first().at(0).value<PackageError>(), PackageError::Locked);
+    QCOMPARE(failed.first().at(1).toString(), PackageKitBackend::errorText(PackageError::Locked));
+    bool waitingShown = false;
+    for (const QList<QVariant> &change : qAsConst(progress))
+        waitingShown |= change.at(1) == PackageKitBackend::statusText(PackageKit::Transaction::StatusWaitingForLock);
+    QVERIFY(waitingShown);
     QVERIFY(isInstalled(appPackage));
     QVERIFY(isInstalled(addonPackage));
 }
