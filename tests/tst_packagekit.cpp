@@ -140,6 +140,7 @@ private slots:
     void cancelledRemovalRemovesNothing();
     void lockedRemovalRemovesNothing();
     void removalRemovesBoth();
+    void removalOfGonePackages();
     void commandLineRemovesBoth();
     void aptGetRefusesMoreThanNamed();
 
@@ -417,6 +418,24 @@ void TestPackageKit::removalRemovesBoth()
     QVERIFY2(statuses.contains(PackageKitBackend::statusText(PackageKit::Transaction::StatusRemove)),
              qPrintable(statuses.join(',')));
     QVERIFY(!backend.canCancel());
+}
+
+void TestPackageKit::removalOfGonePackages()
+{
+    REQUIRE_BACKEND("apt");
+    reinstall();
+    PackageKitBackend backend(PackageKitBackend::Listing::Applications);
+    const RemovalPlan plan = simulate(backend, {sandboxApp()});
+    QCOMPARE(plan.packages.size(), 2);
+    // Removed by someone else after the confirmation.
+    QCOMPARE(run("dpkg", {"-r", addonPackage, appPackage}).exitCode, 0);
+    QSignalSpy removed(&backend, &PackageBackend::removed);
+    QSignalSpy failed(&backend, &PackageBackend::failed);
+    backend.remove(plan);
+    QTRY_VERIFY_WITH_TIMEOUT(!removed.isEmpty() || !failed.isEmpty(), waitMs);
+    QCOMPARE(removed.size(), 0);
+    QCOMPARE(failed.first().at(0).value<PackageError>(), PackageError::PackageGone);
+    QCOMPARE(failed.first().at(1).toString(), PackageKitBackend::errorText(PackageError::PackageGone));
 }
 
 void TestPackageKit::commandLineRemovesBoth()
