@@ -14,6 +14,7 @@
 #include "pages/clean/cleanpage.h"
 #include "pages/home/speedball.h"
 #include "pages/startup/applistdialog.h"
+#include "pages/uninstaller/uninstallerpage.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -21,6 +22,7 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QEventLoop>
+#include <QLabel>
 #include <QListWidget>
 #include <QThread>
 #include <QDir>
@@ -782,6 +784,42 @@ double msToList(PackageBackend &backend, int runs, bool warmUp, int *rows, doubl
     return median(times);
 }
 
+// The Uninstaller page as the program builds it, on PackageKit: the window's
+// longest wait while the applications' rows and the packages tab's come in.
+QList<Row> benchUninstallerPage()
+{
+    // Building the page chooses the backends and starts both listings; it
+    // is part of the window's start, timed on its own.
+    QElapsedTimer clock;
+    clock.start();
+    UninstallerPage page;
+    page.resize(780, 660);
+    page.show();
+    const bool shown = QTest::qWaitForWindowExposed(&page);
+    const double shownMs = clock.nsecsElapsed() / 1e6;
+    LatencyProbe probe;
+    probe.start();
+    const QString looking = UninstallerPage::tr("正在查找应用...");
+    auto *apps = page.findChild<QLabel *>(QStringLiteral("emptySnapText"));
+    auto *packages = page.findChild<QLabel *>(QStringLiteral("emptySystemText"));
+    const bool listed = QTest::qWaitFor([&] { return apps->text() != looking && packages->text() != looking; }, 300000);
+    const double gapMs = probe.stopMs();
+    const double listedMs = clock.nsecsElapsed() / 1e6;
+    const int rows = page.findChild<QListWidget *>(QStringLiteral("listWidgetSnapPackages"))->count();
+    const int packageRows = page.findChild<QListWidget *>(QStringLiteral("listWidgetPackages"))->count();
+    if (!shown || !listed)
+        return {notMeasured(QStringLiteral("Uninstaller page, longest event-loop gap while listing"),
+                            QStringLiteral("the lists did not come within 5 minutes"))};
+    return {
+        {QStringLiteral("Uninstaller page, PackageKit: built and shown"), shownMs, 0, QString(), QStringLiteral("ms")},
+        {QStringLiteral("… then longest event-loop gap while %1 application rows and %2 package rows come in "
+                        "(target ≤ 50 ms)")
+             .arg(rows)
+             .arg(packageRows),
+         gapMs, 0, QString(), QStringLiteral("ms")},
+        {QStringLiteral("… all rows in after"), listedMs, 0, QString(), QStringLiteral("ms")}};
+}
+
 // Run inside `tests/packagekit-sandbox.sh --apps 50` (make bench-apps): a
 // real PackageKit with its apt backend and 50 throwaway applications beside
 // the machine's own.
@@ -828,6 +866,7 @@ QList<Row> benchApplications()
     const double ms = msToList(packages, 5, true, &found);
     rows.append({QStringLiteral("packages tab list, apt-get backend (dpkg): %1 packages").arg(found), ms, 0, QString(),
                  QStringLiteral("ms")});
+    rows += benchUninstallerPage();
     return rows;
 }
 
