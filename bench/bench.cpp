@@ -861,6 +861,39 @@ QList<Row> benchApplications()
         rows.append(
             {QStringLiteral("… the same, first rows shown after"), firstMs, 0, QString(), QStringLiteral("ms")});
     }
+    // The event loop meanwhile: listing, then simulating and removing the
+    // sandbox's application (and its add-on).
+    PackageKitBackend backend(PackageKitBackend::Listing::Applications, QStringLiteral("C"));
+    LatencyProbe probe;
+    int listed = 0;
+    probe.start();
+    msToList(backend, 1, false, &listed);
+    rows.append({QStringLiteral("longest event-loop gap, Uninstaller list through PackageKit"), probe.stopMs(), 0,
+                 QString(), QStringLiteral("ms")});
+    const RemovableApp app{QStringLiteral("tidvarn-sandbox-app.desktop"),
+                           QStringLiteral("Sandbox Notes"),
+                           QString(),
+                           {QStringLiteral("tidvarn-sandbox-app;1.0;all;installed")},
+                           0};
+    RemovalPlan plan;
+    QEventLoop loop;
+    QObject::connect(&backend, &PackageBackend::simulated, &loop, [&](const RemovalPlan &simulated) {
+        plan = simulated;
+        loop.quit();
+    });
+    QObject::connect(&backend, &PackageBackend::removed, &loop, &QEventLoop::quit);
+    QObject::connect(&backend, &PackageBackend::failed, &loop, &QEventLoop::quit);
+    probe.start();
+    backend.simulate({app});
+    loop.exec();
+    rows.append({QStringLiteral("longest event-loop gap, simulated removal (%1 packages)").arg(plan.packages.size()),
+                 probe.stopMs(), 0, QString(), QStringLiteral("ms")});
+    probe.start();
+    backend.remove(plan);
+    loop.exec();
+    rows.append(
+        {QStringLiteral("longest event-loop gap, removal"), probe.stopMs(), 0, QString(), QStringLiteral("ms")});
+
     AptGetBackend packages;
     int found = 0;
     const double ms = msToList(packages, 5, true, &found);
