@@ -136,6 +136,7 @@ private slots:
     void listsPackages();
     void simulationNamesDependents();
     void refusedCallerRemovesNothing();
+    void textAgentOnTerminal();
     void removalTakesNoMoreThanPlanned();
     void cancelledRemovalRemovesNothing();
     void lockedRemovalRemovesNothing();
@@ -305,6 +306,42 @@ void TestPackageKit::refusedCallerRemovesNothing()
              command.err.constData());
     QVERIFY(isInstalled(appPackage));
     QVERIFY(isInstalled(addonPackage));
+}
+
+void TestPackageKit::textAgentOnTerminal()
+{
+    REQUIRE_BACKEND("apt");
+    // A stand-in for pkttyagent that writes down how it was started, tells
+    // that it is ready by closing the notify fd, and answers nothing: polkit
+    // then refuses as before.
+    QTemporaryDir bin(QStringLiteral("/tmp/tidvarn-agent.XXXXXX"));
+    QVERIFY(bin.isValid());
+    QVERIFY(QFile::setPermissions(bin.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                                  | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    const QString log = bin.path() + "/log";
+    writeFile(log, QByteArray());
+    QVERIFY(QFile::setPermissions(log, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+    writeFile(bin.path() + "/pkttyagent", "#!/bin/sh\necho \"$@\" >> " + log.toUtf8() + "\nexec 3>&-\nexec sleep 30\n",
+              QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", bin.path() + ':' + environment.value("PATH"));
+    environment.insert("TMPDIR", "/tmp");
+    const QString command = asNobody(TIDVARN_BINARY, {"apps", "--remove", appId}).join(' ');
+
+    // Not on a terminal: no agent.
+    Run removal = run("setpriv", asNobody(TIDVARN_BINARY, {"apps", "--remove", appId}), environment);
+    QCOMPARE(removal.exitCode, 3);
+    QCOMPARE(readAll(log), QByteArray());
+
+    // On a terminal (script gives one): the agent for this very process.
+    removal = run("script", {"-qec", "setpriv " + command + "; echo exit=$?", "/dev/null"}, environment);
+    QVERIFY2(removal.out.contains("exit=3"), removal.out.constData());
+    const QList<QByteArray> started = readAll(log).trimmed().split(' ');
+    QCOMPARE(started.size(), 5);
+    QCOMPARE(started.at(0), QByteArray("--process"));
+    QVERIFY(started.at(1).toLongLong() > 1);
+    QCOMPARE(started.mid(2), QList<QByteArray>({"--notify-fd", "3", "--fallback"}));
+    QVERIFY(isInstalled(appPackage));
 }
 
 void TestPackageKit::removalTakesNoMoreThanPlanned()
