@@ -220,6 +220,10 @@ void TestPackageKit::listsTheApplication()
     }
     QVERIFY2(seen, list.out.constData());
     QVERIFY(!list.out.contains("mine.desktop"));
+    // Asked for by its id, it is a usage error: nothing is tried.
+    const Run unowned = tidvarn({"--remove", "mine.desktop"});
+    QCOMPARE(unowned.exitCode, 2);
+    QVERIFY2(unowned.err.contains("mine.desktop"), unowned.err.constData());
 }
 
 void TestPackageKit::listsThroughSearchFiles()
