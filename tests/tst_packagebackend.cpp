@@ -10,6 +10,7 @@
 
 #include "testfiles.h"
 
+#include <QDBusConnection>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -46,6 +47,7 @@ private slots:
     void initTestCase();
     void init();
     void applicationsWithoutServices();
+    void appStoreWhenItsNameIsOwned();
     void packagesBackendByPrograms();
     void packageKitAbsent_data();
     void packageKitAbsent();
@@ -67,14 +69,14 @@ void TestPackageBackend::initTestCase()
     qRegisterMetaType<RemovableAppList>("RemovableAppList");
     qRegisterMetaType<RemovalPlan>("RemovalPlan");
     qRegisterMetaType<PackageError>("PackageError");
-    // run-test.sh gives a private system bus without PackageKit, and no
-    // session bus.
+    // run-test.sh gives a private system bus without PackageKit.
     QVERIFY(qEnvironmentVariableIsSet("DBUS_SYSTEM_BUS_ADDRESS"));
-    QVERIFY(!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"));
 }
 
 void TestPackageBackend::applicationsWithoutServices()
 {
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        QSKIP("runs without a session bus");
     const std::unique_ptr<PackageBackend> backend = PackageBackend::chooseForApplications();
     QCOMPARE(backend->kind(), PackageBackend::Kind::None);
     QSignalSpy failed(backend.get(), &PackageBackend::failed);
@@ -86,6 +88,17 @@ void TestPackageBackend::applicationsWithoutServices()
     QCOMPARE(firstFailure(failed), qMakePair(PackageError::NoService, UnavailableBackend::messageText()));
     QCOMPARE(finished.size(), 0);
     QVERIFY(!backend->canCancel());
+}
+
+void TestPackageBackend::appStoreWhenItsNameIsOwned()
+{
+    if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        QSKIP("runs with a private session bus (tst_packagebackend_session)");
+    // A session bus without the app store: still none.
+    QCOMPARE(PackageBackend::chooseForApplications()->kind(), PackageBackend::Kind::None);
+    QVERIFY(QDBusConnection::sessionBus().registerService("com.deepin.AppStore.Daemon"));
+    QCOMPARE(PackageBackend::chooseForApplications()->kind(), PackageBackend::Kind::AppStore);
+    QVERIFY(QDBusConnection::sessionBus().unregisterService("com.deepin.AppStore.Daemon"));
 }
 
 void TestPackageBackend::packagesBackendByPrograms()
