@@ -11,8 +11,12 @@
 #include "testfiles.h"
 
 #include <QDBusConnection>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <csignal>
 
 namespace {
 
@@ -51,6 +55,7 @@ private slots:
     void packagesBackendByPrograms();
     void packageKitAbsent_data();
     void packageKitAbsent();
+    void packageKitThatNeverAnswers();
     void simulatedRemovals_data();
     void simulatedRemovals();
     void aptGetSimulationFailures_data();
@@ -147,6 +152,43 @@ void TestPackageBackend::packageKitAbsent()
     QCOMPARE(finished.size(), 0);
     QCOMPARE(firstFailure(failed),
              qMakePair(PackageError::NoService, PackageKitBackend::errorText(PackageError::NoService)));
+}
+
+void TestPackageBackend::packageKitThatNeverAnswers()
+{
+    if (qEnvironmentVariableIsSet("TIDVARN_HOLD_PACKAGEKIT")) {
+        // The child below: owns PackageKit's name, then stops for good.
+        QVERIFY(QDBusConnection::systemBus().registerService("org.freedesktop.PackageKit"));
+        fputs("owned\n", stderr);
+        ::raise(SIGSTOP);
+        return;
+    }
+    QProcess holder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TIDVARN_HOLD_PACKAGEKIT", "1");
+    holder.setProcessEnvironment(environment);
+    holder.start(QCoreApplication::applicationFilePath(), {"packageKitThatNeverAnswers"});
+    QByteArray said;
+    QTRY_VERIFY((said += holder.readAllStandardError()).contains("owned"));
+    auto stopHolder = qScopeGuard([&holder] {
+        holder.kill();
+        holder.waitForFinished();
+    });
+    QCOMPARE(PackageBackend::chooseForApplications()->kind(), PackageBackend::Kind::PackageKit);
+
+    // The command line and the backend both give up with a failure, after
+    // the bus's own time-out for the unanswered call.
+    qputenv("XDG_DATA_DIRS", "/usr/share");
+    QProcess command;
+    command.start(TIDVARN_BINARY, {"apps", "--list"});
+    PackageKitBackend backend(PackageKitBackend::Listing::Applications, "C");
+    QSignalSpy failed(&backend, &PackageBackend::failed);
+    backend.simulate({package("bash;5.2;amd64;installed")});
+    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 60 * 1000);
+    QCOMPARE(firstFailure(failed).first, PackageError::Failed);
+    QTRY_COMPARE_WITH_TIMEOUT(command.state(), QProcess::NotRunning, 60 * 1000);
+    QCOMPARE(command.exitCode(), 3);
+    QVERIFY(!command.readAllStandardError().isEmpty());
 }
 
 void TestPackageBackend::simulatedRemovals_data()
