@@ -539,6 +539,18 @@ void TestPackageKit::failingBackendReportsFailures()
     QCOMPARE(failed.first().at(0).value<PackageError>(), PackageError::Failed);
     QCOMPARE(failed.first().at(1).toString(), PackageKitBackend::errorText(PackageError::Failed));
 
+    // A backend without a package list says so once (its transaction
+    // finishes twice).
+    PackageKitBackend packages(PackageKitBackend::Listing::Packages);
+    QSignalSpy packagesFailed(&packages, &PackageBackend::failed);
+    QSignalSpy packagesFinished(&packages, &PackageBackend::listFinished);
+    packages.list();
+    QTRY_COMPARE_WITH_TIMEOUT(packagesFailed.size(), 1, waitMs);
+    QTest::qWait(500);
+    QCOMPARE(packagesFailed.size(), 1);
+    QCOMPARE(packagesFinished.size(), 0);
+    QCOMPARE(packagesFailed.first().at(0).value<PackageError>(), PackageError::Failed);
+
     // A simulation that names nothing that would go gives no plan.
     PackageError error = PackageError::None;
     const RemovalPlan plan = simulate(backend, {{appId, "x", QString(), {appPackage + ";1.0;all;installed"}, appBytes}},

@@ -11,6 +11,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QFutureWatcher>
+#include <QTimer>
 #include <QStandardPaths>
 #include <QtConcurrent>
 
@@ -85,6 +86,9 @@ QString withoutData(const QString &packageId)
     return packageId.section(QLatin1Char(';'), 0, 2);
 }
 
+// How long a transaction that finished as "unknown" may take to say more.
+constexpr int finalWordMs = 200;
+
 // PackageKit reports 101 when it cannot tell.
 int percentOf(uint percentage)
 {
@@ -152,9 +156,22 @@ void PackageKitBackend::follow(Transaction *transaction, const std::function<voi
         outcome->error = error;
         outcome->details = details;
     });
-    connect(transaction, &Transaction::finished, this, [outcome, done](Transaction::Exit exit, uint) {
-        outcome->exit = exit;
+    // A method the backend lacks finishes twice: "unknown", then the error
+    // and "failed". The caller hears of the transaction once, with the
+    // final word when it comes soon after.
+    auto reported = std::make_shared<bool>(false);
+    auto report = [outcome, done, reported] {
+        if (*reported)
+            return;
+        *reported = true;
         done(*outcome);
+    };
+    connect(transaction, &Transaction::finished, this, [this, outcome, report](Transaction::Exit exit, uint) {
+        outcome->exit = exit;
+        if (exit == Transaction::ExitUnknown)
+            QTimer::singleShot(finalWordMs, this, report);
+        else
+            report();
     });
 }
 
