@@ -290,35 +290,26 @@ int CommandLine::preview(const QVector<OptionType> &selection, bool json)
 
 int CommandLine::clean(const QVector<OptionType> &selection)
 {
-    // Like the Clean page, hand the cleaner only what it may remove; the
-    // rest is left with the reason the scan found.
-    JunkEntryList removable;
-    QVector<LeftEntry> left;
-    for (OptionType type : selection) {
-        for (const JunkEntry &entry : JunkScanner::scan(type)) {
-            if (entry.removable)
-                removable.append(entry);
-            else
-                left.append({entry.nativePath, reasonText(entry.obstacle)});
-        }
-    }
-
+    // One walk lists and removes, deciding as it goes what may go as a
+    // preview would; what stays is left with its reason.
     stopRequested = false;
+    JunkEntryList listed;
     JunkCleanReport report;
     {
         const StopOnSignals stopOnSignals;
-        report = JunkCleaner::clean(removable, &stopRequested);
+        report = JunkCleaner::cleanCategories(selection, &listed, &stopRequested);
     }
     // Recorded as the page records a clean, also when it freed nothing.
     QString notRecorded;
     const bool recorded = CleanStatistics::instance()->recordClean(report.bytesRemoved, &notRecorded);
 
-    for (int i = 0; i < removable.size(); ++i) {
+    QVector<LeftEntry> left;
+    for (int i = 0; i < listed.size(); ++i) {
         const JunkCleanResult result = report.results.value(i);
         if (!result.reached) {
-            left.append({removable.at(i).nativePath, tr("已中断，未处理")});
+            left.append({listed.at(i).nativePath, tr("已中断，未处理")});
         } else if (!result.gone || result.obstacle != JunkObstacle::None) {
-            left.append({removable.at(i).nativePath, reasonText(result.obstacle)});
+            left.append({listed.at(i).nativePath, reasonText(result.obstacle)});
         }
     }
 

@@ -5,23 +5,23 @@
 #include "core/nodeinfo.h"
 
 #include <QThread>
+#include <QThreadPool>
 
 #include <cerrno>
 #include <condition_variable>
-#include <deque>
-#include <functional>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <string>
-#include <thread>
-#include <map>
-#include <tuple>
 #include <sched.h>
+#include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -30,6 +30,9 @@ namespace {
 // Folders deeper than this many levels below the one in hand give up their
 // descriptor and are reopened through ".." on the way back.
 constexpr size_t openFolderWindow = 16;
+// What one walk holds open at most: the window, the copy a listing reads
+// through and the copy made for a hand-off.
+constexpr int descriptorsPerWalk = int(openFolderWindow) + 2;
 
 std::atomic_bool eagerHandoff{false};
 std::atomic<quint64> handoffsTaken{0};
@@ -60,18 +63,6 @@ JunkObstacle obstacleOf(int error)
     }
 }
 
-// Why the user may not remove the selected entry itself: it must be
-// writable to them, as a path the user cannot write is left whole. A link
-// stands for itself, and any user may remove a link from their folder.
-JunkObstacle selectedEntryDenied(int folderFd, const char *name, const NodeInfo &entry)
-{
-    if (entry.locked)
-        return JunkObstacle::Immutable;
-    if (entry.isLink() || faccessat(folderFd, name, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0)
-        return JunkObstacle::None;
-    return errno == EROFS ? JunkObstacle::ReadOnlyFileSystem : JunkObstacle::NotWritable;
-}
-
 // The files with several names met in the entries of one measure, shared
 // by the helpers that walk their subfolders. A file releases its storage
 // only when every one of its names goes, so it counts once the last is
@@ -94,9 +85,11 @@ private:
 };
 using LinkCountPtr = std::shared_ptr<LinkCount>;
 
-// Whether this user may remove entries of a folder.
+// Whether this user may remove entries of a folder, found once per folder
+// so that a flat folder costs one stat per entry.
 struct FolderAccess {
     JunkObstacle denied = JunkObstacle::None;
+    uid_t me = 0;
     // A sticky folder of someone else: only our own entries may go.
     bool ownEntriesOnly = false;
 
@@ -107,8 +100,8 @@ struct FolderAccess {
             access.denied = JunkObstacle::Immutable;
         else if (faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) != 0)
             access.denied = errno == EROFS ? JunkObstacle::ReadOnlyFileSystem : JunkObstacle::NotWritable;
-        const uid_t me = geteuid();
-        access.ownEntriesOnly = (info.mode & S_ISVTX) && me != 0 && me != info.owner;
+        access.me = geteuid();
+        access.ownEntriesOnly = (info.mode & S_ISVTX) && access.me != 0 && access.me != info.owner;
         return access;
     }
 
@@ -118,14 +111,56 @@ struct FolderAccess {
             return denied;
         if (entry.locked)
             return JunkObstacle::Immutable;
-        return ownEntriesOnly && entry.owner != geteuid() ? JunkObstacle::NotWritable : JunkObstacle::None;
+        return ownEntriesOnly && entry.owner != me ? JunkObstacle::NotWritable : JunkObstacle::None;
+    }
+
+    // Why the user may not remove a selected entry itself: it must be
+    // writable to them, as a path the user cannot write is left whole. A
+    // link stands for itself, and any user may remove a link from their
+    // folder. Root, and the owner of an entry with its write bit, may write
+    // it wherever the folder may be written (the folder's check covers a
+    // read-only mount), so only others pay for the access check.
+    JunkObstacle forSelected(int folderFd, const char *name, const NodeInfo &folder, const NodeInfo &entry) const
+    {
+        if (entry.locked)
+            return JunkObstacle::Immutable;
+        if (entry.isLink())
+            return JunkObstacle::None;
+        const bool plainlyWritable = me == 0 || (entry.owner == me && (entry.mode & S_IWUSR));
+        if (plainlyWritable && denied == JunkObstacle::None && entry.onMountOf(folder))
+            return JunkObstacle::None;
+        if (faccessat(folderFd, name, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0)
+            return JunkObstacle::None;
+        return errno == EROFS ? JunkObstacle::ReadOnlyFileSystem : JunkObstacle::NotWritable;
     }
 };
 
-// The helper threads, shared by every walk of the process: started when
-// first needed, then kept. A walk hands work over only when a helper is
-// free, so nothing waits in the queue for long and the open descriptors stay
-// bounded.
+// A folder whose entries are walked: what is read about it once.
+struct FolderContext {
+    NodeInfo info;
+    FolderAccess access;
+
+    bool read(int fd)
+    {
+        if (!NodeInfo::read(fd, "", &info))
+            return false;
+        access = FolderAccess::of(fd, info);
+        return true;
+    }
+};
+
+// The helper threads, shared by every walk of the process. Two rules live
+// here:
+// - No walk waits forever. Work goes to a helper only through tryStart,
+//   which succeeds only when a pool thread is idle (or may be started), so
+//   handed work never queues behind other work. A walk waits only for work
+//   a helper has begun and takes back what none has begun (settle()), and a
+//   helper waits for its own hand-offs by the same rule: every chain of
+//   waits ends at a helper that is walking.
+// - Descriptors stay within the soft RLIMIT_NOFILE. A walk holds at most
+//   descriptorsPerWalk; helpers start only while all walks of the pool and
+//   the caller's together need at most half the limit, whatever the number
+//   of cores. The other half is left to the rest of the program.
 class Helpers
 {
 public:
@@ -135,58 +170,71 @@ public:
         static Helpers *const helpers = new Helpers;
         return *helpers;
     }
+
+    // Runs work on an idle helper; false when none is idle or another one
+    // would break the descriptor budget.
+    bool tryRun(std::function<void()> work)
+    {
+        if (!reserve())
+            return false;
+        if (m_pool.tryStart(QRunnable::create([this, work = std::move(work)] {
+                runAsBatch();
+                work();
+                m_busy.fetch_sub(1);
+            })))
+            return true;
+        m_busy.fetch_sub(1);
+        return false;
+    }
+
+    // Whether tryRun could succeed now: a cheap look before a hand-off
+    // copies a descriptor.
+    bool mayRun() const { return m_busy.load(std::memory_order_relaxed) < m_count; }
+
+private:
+    Helpers()
+        : m_count(helperCount())
+    {
+        m_pool.setMaxThreadCount(m_count);
+        m_pool.setExpiryTimeout(-1);
+    }
+
+    // Walks mostly wait on the disk: threads beyond the cores overlap that
+    // wait. A cold walk on 2 cores was fastest with 8 threads in all (see
+    // docs/performance.md); more only add contention.
+    static int helperCount() { return qBound(3, 4 * QThread::idealThreadCount() - 1, 63); }
+
     bool reserve()
     {
         int busy = m_busy.load(std::memory_order_relaxed);
         while (busy < m_count) {
+            // The limit may change while the program runs: look each time.
+            rlimit limit{};
+            if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                && rlim_t(busy + 2) * descriptorsPerWalk > limit.rlim_cur / 2)
+                return false;
             if (m_busy.compare_exchange_weak(busy, busy + 1))
                 return true;
         }
         return false;
     }
-    void release() { m_busy.fetch_sub(1); }
-    // Runs work on a helper; only after a successful reserve().
-    void start(std::function<void()> work)
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_queue.push_back(std::move(work));
-        if (m_started < m_count) {
-            std::thread(&Helpers::serve, this).detach();
-            ++m_started;
-        }
-        m_ready.notify_one();
-    }
-    int count() const { return m_count; }
 
-private:
-    Helpers()
-        : m_count(qMax(2, QThread::idealThreadCount()) - 1)
-    {
-    }
-
-    void serve()
+    static void runAsBatch()
     {
         // Helpers are batch work: a thread that wakes up, the window's
         // first, does not wait for them to use up their time slice. (A lower
         // priority instead would starve the helper that a walk waits for.)
-        const sched_param batch{};
-        sched_setscheduler(pid_t(syscall(SYS_gettid)), SCHED_BATCH, &batch);
-        for (;;) {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_ready.wait(lock, [this] { return !m_queue.empty(); });
-            const std::function<void()> work = std::move(m_queue.front());
-            m_queue.pop_front();
-            lock.unlock();
-            work();
-        }
+        thread_local bool batch = false;
+        if (batch)
+            return;
+        const sched_param parameters{};
+        sched_setscheduler(pid_t(syscall(SYS_gettid)), SCHED_BATCH, &parameters);
+        batch = true;
     }
 
     const int m_count;
     std::atomic_int m_busy{0};
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::deque<std::function<void()>> m_queue;
-    int m_started = 0;
+    QThreadPool m_pool;
 };
 
 // One entry of a folder handed to a helper.
@@ -262,10 +310,12 @@ public:
         , m_entry(entry)
     {
     }
-    FileTreeWalker::Tally run(int folderFd, const QByteArray &name);
+    // folder, when given, is what was read about folderFd before.
+    FileTreeWalker::Tally run(int folderFd, const QByteArray &name, const FolderContext *folder = nullptr);
 
 private:
-    FileTreeWalker::Tally leaveSelected(int folderFd, const QByteArray &name, JunkObstacle obstacle);
+    FileTreeWalker::Tally leaveSelected(int folderFd, const QByteArray &name, const FolderContext *folder,
+                                        JunkObstacle obstacle);
     void keep(quint64 bytes) { m_tally.keptBytes = addBytes(m_tally.keptBytes, bytes); }
     void count(quint64 bytes) { m_tally.bytes = addBytes(m_tally.bytes, bytes); }
     void note(JunkObstacle obstacle)
@@ -295,23 +345,29 @@ private:
     FileTreeWalker::Tally m_tally;
 };
 
-FileTreeWalker::Tally Walk::run(int folderFd, const QByteArray &name)
+FileTreeWalker::Tally Walk::run(int folderFd, const QByteArray &name, const FolderContext *folder)
 {
-    Frame base;
-    if (name.isEmpty() || name.contains('/') || name == "." || name == ".."
-        || !NodeInfo::read(folderFd, "", &base.info)) {
+    FolderContext readHere;
+    if (!folder && readHere.read(folderFd))
+        folder = &readHere;
+    if (name.isEmpty() || name.contains('/') || name == "." || name == ".." || !folder) {
         m_tally.obstacle = JunkObstacle::Failed;
         return m_tally;
     }
-    NodeInfo selected;
-    if (m_selected && NodeInfo::read(folderFd, name.constData(), &selected)) {
-        const JunkObstacle denied = selectedEntryDenied(folderFd, name.constData(), selected);
+    // The entry is read once: the walk below takes it from here.
+    NodeInfo entry;
+    bool entryRead = false;
+    if (m_selected && NodeInfo::read(folderFd, name.constData(), &entry)) {
+        const JunkObstacle denied = folder->access.forSelected(folderFd, name.constData(), folder->info, entry);
         if (denied != JunkObstacle::None)
-            return leaveSelected(folderFd, name, denied);
+            return leaveSelected(folderFd, name, folder, denied);
+        entryRead = true;
     }
+    Frame base;
     base.fd = folderFd;
     base.borrowed = true;
-    base.access = FolderAccess::of(folderFd, base.info);
+    base.info = folder->info;
+    base.access = folder->access;
     base.children.emplace_back(name.constData(), size_t(name.size()));
     m_mount = base.info;
     m_stack.push_back(std::move(base));
@@ -331,7 +387,10 @@ FileTreeWalker::Tally Walk::run(int folderFd, const QByteArray &name)
         }
         const std::string child = top.children[top.next++];
         NodeInfo info;
-        if (!NodeInfo::read(top.fd, child.c_str(), &info)) {
+        if (entryRead) {
+            info = entry;
+            entryRead = false;
+        } else if (!NodeInfo::read(top.fd, child.c_str(), &info)) {
             const int error = errno;
             if (error == EACCES) {
                 // A folder that may be listed but not entered: none of its
@@ -370,10 +429,11 @@ FileTreeWalker::Tally Walk::run(int folderFd, const QByteArray &name)
 }
 
 // The selected entry may not be removed: all of it is kept.
-FileTreeWalker::Tally Walk::leaveSelected(int folderFd, const QByteArray &name, JunkObstacle obstacle)
+FileTreeWalker::Tally Walk::leaveSelected(int folderFd, const QByteArray &name, const FolderContext *folder,
+                                          JunkObstacle obstacle)
 {
     const FileTreeWalker::Tally inside = Walk(false, false, m_stop, std::make_shared<LinkCount>(), 0)
-                                             .run(folderFd, name);
+                                             .run(folderFd, name, folder);
     m_tally.keptBytes = addBytes(inside.bytes, inside.keptBytes);
     m_tally.obstacle = obstacle;
     return m_tally;
@@ -530,13 +590,13 @@ HandoffPtr handOff(bool removing, bool selected, int folderFd, const std::string
                    const LinkCountPtr &links, int entry)
 {
     Helpers &helpers = Helpers::instance();
-    if (!helpers.reserve())
+    if (!helpers.mayRun())
         return nullptr;
+    // The helper's own copy: the walk may close its folder (the window)
+    // before the helper is done.
     const int fd = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) {
-        helpers.release();
+    if (fd < 0)
         return nullptr;
-    }
     auto handoff = std::make_shared<Handoff>();
     handoff->folderFd = fd;
     handoff->name = name;
@@ -545,7 +605,7 @@ HandoffPtr handOff(bool removing, bool selected, int folderFd, const std::string
     handoff->stop = stop;
     handoff->links = links;
     handoff->entry = entry;
-    helpers.start([handoff] {
+    const bool started = helpers.tryRun([handoff] {
         {
             const std::lock_guard<std::mutex> lock(handoff->mutex);
             if (handoff->state != Handoff::Waiting)
@@ -564,9 +624,11 @@ HandoffPtr handOff(bool removing, bool selected, int folderFd, const std::string
             handoff->state = Handoff::Done;
         }
         handoff->done.notify_all();
-        Helpers::instance().release();
     });
-    return handoff;
+    if (started)
+        return handoff;
+    close(fd);
+    return nullptr;
 }
 
 bool settle(Handoff &handoff, FileTreeWalker::Tally *tally)
@@ -576,7 +638,6 @@ bool settle(Handoff &handoff, FileTreeWalker::Tally *tally)
         handoff.state = Handoff::TakenBack;
         lock.unlock();
         close(handoff.folderFd);
-        Helpers::instance().release();
         return false;
     }
     handoff.done.wait(lock, [&handoff] { return handoff.state == Handoff::Done; });
@@ -584,34 +645,134 @@ bool settle(Handoff &handoff, FileTreeWalker::Tally *tally)
     return true;
 }
 
+// The entries of one folder, shared out in runs: the caller and every
+// helper that was idle take the next run until none is left, so a flat
+// folder of small files costs one hand-off per run, not per entry. Runs
+// shrink as the entries run out, so that the last ones spread over all.
+class EachWalk
+{
+public:
+    EachWalk(bool removing, int folderFd, const QVector<QByteArray> &names, const std::atomic_bool *stop,
+             FileTreeWalker::Tally *tallies)
+        : m_removing(removing)
+        , m_folderFd(folderFd)
+        , m_names(names)
+        , m_stop(stop)
+        , m_tallies(tallies)
+    {
+        m_readable = m_folder.read(folderFd);
+    }
+
+    // Walks the next run of entries; false when none was left.
+    bool walkRun()
+    {
+        const int count = int(m_names.size());
+        int first = m_next.load(std::memory_order_relaxed);
+        int end = first;
+        do {
+            if (first >= count)
+                return false;
+            const int step = eagerHandoff.load(std::memory_order_relaxed)
+                                 ? 1
+                                 : qBound(1, (count - first) / (2 * joinedThreads()), maxRun);
+            end = qMin(count, first + step);
+        } while (!m_next.compare_exchange_weak(first, end));
+        for (int i = first; i < end; ++i)
+            walkEntry(i);
+        return true;
+    }
+
+    // Offers the rest to an idle helper. The walk (held by a shared_ptr,
+    // so it outlives a helper that finds nothing left) waits in finish()
+    // for every helper that joined.
+    static bool offerHelp(const std::shared_ptr<EachWalk> &each)
+    {
+        if (!each->moreLeft() || !Helpers::instance().mayRun())
+            return false;
+        {
+            const std::lock_guard<std::mutex> lock(each->m_mutex);
+            ++each->m_helping;
+        }
+        const bool started = Helpers::instance().tryRun([each] {
+            handoffsTaken.fetch_add(1, std::memory_order_relaxed);
+            while (each->walkRun()) { }
+            const std::lock_guard<std::mutex> lock(each->m_mutex);
+            --each->m_helping;
+            each->m_helpersDone.notify_all();
+        });
+        if (!started) {
+            const std::lock_guard<std::mutex> lock(each->m_mutex);
+            --each->m_helping;
+        }
+        return started;
+    }
+
+    // Helpers that joined have begun or are about to on a thread that was
+    // idle: waiting for them cannot deadlock.
+    void finish()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_helpersDone.wait(lock, [this] { return m_helping == 0; });
+    }
+
+    bool moreLeft() const
+    {
+        const int left = m_names.size() - m_next.load(std::memory_order_relaxed);
+        return left > 1 || (left == 1 && eagerHandoff.load(std::memory_order_relaxed));
+    }
+
+private:
+    // The most entries one run takes: enough that hand-offs cost nothing
+    // beside the stats, few enough that a slow entry holds back little.
+    static constexpr int maxRun = 256;
+
+    int joinedThreads()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_helping + 1;
+    }
+
+    void walkEntry(int i)
+    {
+        FileTreeWalker::Tally &tally = m_tallies[i];
+        if (m_stop && m_stop->load(std::memory_order_relaxed)) {
+            tally.reached = false;
+            return;
+        }
+        if (!m_readable) {
+            tally.obstacle = JunkObstacle::Failed;
+            return;
+        }
+        // A removal finishes each entry it began; only a measure stops
+        // inside one.
+        tally = Walk(m_removing, true, m_removing ? nullptr : m_stop, m_links, i)
+                    .run(m_folderFd, m_names.at(i), &m_folder);
+    }
+
+    const bool m_removing;
+    const int m_folderFd;
+    const QVector<QByteArray> m_names;
+    const std::atomic_bool *const m_stop;
+    FileTreeWalker::Tally *const m_tallies;
+    const LinkCountPtr m_links = std::make_shared<LinkCount>();
+    FolderContext m_folder;
+    bool m_readable = false;
+    std::atomic_int m_next{0};
+    std::mutex m_mutex;
+    std::condition_variable m_helpersDone;
+    int m_helping = 0;
+};
+
 QVector<FileTreeWalker::Tally> walkEach(bool removing, int folderFd, const QVector<QByteArray> &names,
                                         const std::atomic_bool *stop)
 {
     QVector<FileTreeWalker::Tally> tallies(names.size());
-    std::vector<HandoffPtr> handed(size_t(names.size()));
-    const LinkCountPtr links = std::make_shared<LinkCount>();
-    // A removal finishes each entry it began; only a measure stops inside one.
-    const std::atomic_bool *walkStop = removing ? nullptr : stop;
-    auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
-    for (int i = 0; i < names.size(); ++i) {
-        if (stopped()) {
-            tallies[i].reached = false;
-            continue;
-        }
-        const std::string name(names.at(i).constData(), size_t(names.at(i).size()));
-        if (worthHandingOff(i + 1 < names.size()) && !name.empty())
-            handed[size_t(i)] = handOff(removing, true, folderFd, name, walkStop, links, i);
-        if (!handed[size_t(i)])
-            tallies[i] = Walk(removing, true, walkStop, links, i).run(folderFd, names.at(i));
-    }
-    for (int i = 0; i < names.size(); ++i) {
-        if (!handed[size_t(i)] || settle(*handed[size_t(i)], &tallies[i]))
-            continue;
-        if (stopped())
-            tallies[i].reached = false;
-        else
-            tallies[i] = Walk(removing, true, walkStop, links, i).run(folderFd, names.at(i));
-    }
+    const auto each = std::make_shared<EachWalk>(removing, folderFd, names, stop, tallies.data());
+    // Helpers that are idle now, then between runs those that became idle.
+    while (EachWalk::offerHelp(each)) { }
+    while (each->walkRun())
+        EachWalk::offerHelp(each);
+    each->finish();
     return tallies;
 }
 
@@ -637,11 +798,6 @@ QVector<FileTreeWalker::Tally> FileTreeWalker::removeEach(int folderFd, const QV
                                                           const std::atomic_bool *stop)
 {
     return walkEach(true, folderFd, names, stop);
-}
-
-int FileTreeWalker::threadCount()
-{
-    return Helpers::instance().count() + 1;
 }
 
 void FileTreeWalker::setEagerHandoffForTesting(bool eager)

@@ -23,11 +23,13 @@
 // removal counts each file as it unlinks it, in the one pass.
 //
 // Folders are read once each. While a walk has folders left to go and one of
-// the shared helper threads is free, it hands a subfolder (or, for the
-// *Each calls, a whole entry) to that helper, which walks it by the same
-// rules from its own copy of the parent folder's descriptor; the walk takes
-// back what no helper has started before it needs the result. The helpers
-// and the calling thread together are as many as the cores, and at least two.
+// the shared helper threads is idle, it hands a subfolder to that helper,
+// which walks it by the same rules from its own copy of the parent folder's
+// descriptor; the walk takes back what no helper has started before it needs
+// the result. The *Each calls share the entries out in runs between the
+// caller and the idle helpers. Walks mostly wait on the disk, so there are
+// about four helpers per core, as many as half the soft RLIMIT_NOFILE allows
+// (see filetreewalker.cpp).
 class FileTreeWalker
 {
 public:
@@ -56,9 +58,6 @@ public:
                                       const std::atomic_bool *stop = nullptr);
     static QVector<Tally> removeEach(int folderFd, const QVector<QByteArray> &names,
                                      const std::atomic_bool *stop = nullptr);
-
-    // Threads that walk at once: the caller and the helpers.
-    static int threadCount();
 
     // For tests only: hand every subfolder and entry to a free helper, the
     // last ones too, so that the helpers' side of a walk meets every case.

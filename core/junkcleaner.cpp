@@ -4,6 +4,7 @@
 #include "core/categoryroot.h"
 #include "core/filetreewalker.h"
 #include "core/junkpaths.h"
+#include "core/junkscanner.h"
 #include "core/logging.h"
 
 #include <QFile>
@@ -80,6 +81,21 @@ JunkCleanReport JunkCleaner::clean(const JunkEntryList &selection, const std::at
         first = end;
     }
     logResults(selection, report);
+    return report;
+}
+
+JunkCleanReport JunkCleaner::cleanCategories(const QVector<OptionType> &categories, JunkEntryList *listed,
+                                             const std::atomic_bool *stop)
+{
+    JunkCleanReport report;
+    for (OptionType type : categories)
+        *listed += JunkScanner::scanAndRemove(type, stop, &report.results);
+    for (const JunkCleanResult &result : qAsConst(report.results)) {
+        report.bytesRemoved = addBytes(report.bytesRemoved, result.bytesRemoved);
+        if (!result.reached)
+            report.stopped = true;
+    }
+    logResults(*listed, report);
     return report;
 }
 

@@ -48,6 +48,14 @@ public:
     // and the rest are left unreached. Blocking; callable from any thread.
     static JunkCleanReport clean(const JunkEntryList &selection, const std::atomic_bool *stop = nullptr);
 
+    // Lists and removes the categories in one walk (JunkScanner::
+    // scanAndRemove()): listed gets every entry found, the report one
+    // result for each. What a scan would keep whole (a refused root, a
+    // running browser's cache, an entry this user may not remove) is
+    // reached and left with its reason.
+    static JunkCleanReport cleanCategories(const QVector<OptionType> &categories, JunkEntryList *listed,
+                                           const std::atomic_bool *stop = nullptr);
+
 private:
     static void logResults(const JunkEntryList &selection, const JunkCleanReport &report);
 };

@@ -15,23 +15,28 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 enum class Listing { Files, Entries };
+
+using Removals = QVector<JunkCleanResult>;
 
 bool stopped(const std::atomic_bool *stop)
 {
     return stop && stop->load(std::memory_order_relaxed);
 }
 
-JunkEntry listed(OptionType category, JunkRoot root, const CategoryRoot &folder, const QByteArray &name)
+// rootPath: the root folder's path with a "/" at its end.
+JunkEntry listed(OptionType category, JunkRoot root, const QByteArray &rootPath, const CategoryRoot &folder,
+                 const QByteArray &name)
 {
     JunkEntry entry;
     entry.category = category;
     entry.root = root;
     entry.name = name;
-    entry.nativePath = JunkPaths::rootPath(root) + '/' + name;
+    entry.nativePath = rootPath + name;
     if (folder.fd() < 0) {
         entry.obstacle = folder.refusal();
         entry.removable = folder.refusal() == JunkObstacle::None;
@@ -77,16 +82,82 @@ JunkEntry refusedRoot(OptionType category, JunkRoot root, const CategoryRoot &fo
     return entry;
 }
 
-// The entries of one root folder, measured together so that helpers can
-// take whole entries.
-void measureAll(OptionType category, JunkRoot root, const CategoryRoot &folder, const QVector<QByteArray> &names,
-                const std::atomic_bool *stop, JunkEntryList *entries)
+// Lists a refused root folder; a removal leaves it.
+void addRefused(OptionType category, JunkRoot root, const CategoryRoot &folder, JunkEntryList *entries,
+                Removals *removed)
 {
+    entries->append(refusedRoot(category, root, folder));
+    if (removed) {
+        JunkCleanResult result;
+        result.reached = true;
+        result.obstacle = folder.refusal();
+        removed->append(result);
+    }
+}
+
+// Removes the listed entries of one root folder as JunkCleaner::clean()
+// removes a scan's removable ones: the walk that removes decides what may go
+// and counts what went, so nothing is walked twice. A running browser's
+// cache stays whole, as a scan keeps it.
+void removeAll(OptionType category, JunkRoot root, const CategoryRoot &folder, const QVector<QByteArray> &names,
+               const std::atomic_bool *stop, JunkEntryList *entries, Removals *removed)
+{
+    QVector<QByteArray> walked;
+    // Where each walked entry is in entries and in removed.
+    QVector<std::pair<int, int>> walkedAt;
+    const QByteArray rootPath = JunkPaths::rootPath(root) + '/';
+    for (const QByteArray &name : names) {
+        JunkEntry entry = listed(category, root, rootPath, folder, name);
+        JunkCleanResult result;
+        result.reached = true;
+        if (folder.fd() >= 0 && JunkPaths::browserRunning(root, name)) {
+            entry.removable = false;
+            entry.obstacle = JunkObstacle::BrowserRunning;
+        }
+        if (folder.fd() >= 0 && entry.removable) {
+            walked.append(name);
+            walkedAt.append({entries->size(), removed->size()});
+        } else {
+            // Missing folders hold nothing that is listed.
+            result.gone = entry.removable;
+            result.obstacle = entry.obstacle;
+            if (entry.obstacle != JunkObstacle::None)
+                qCDebug(lcClean).noquote()
+                    << "Kept:" << readableName(entry.nativePath) << "-" << JunkEntry::obstacleText(entry.obstacle);
+        }
+        entries->append(entry);
+        removed->append(result);
+    }
+    if (walked.isEmpty())
+        return;
+    const QVector<FileTreeWalker::Tally> tallies = FileTreeWalker::removeEach(folder.fd(), walked, stop);
+    for (int i = 0; i < walked.size(); ++i) {
+        const FileTreeWalker::Tally &tally = tallies.at(i);
+        takeTally(&(*entries)[walkedAt.at(i).first], tally);
+        JunkCleanResult &result = (*removed)[walkedAt.at(i).second];
+        result.reached = tally.reached;
+        result.gone = tally.gone;
+        result.bytesRemoved = tally.bytes;
+        result.obstacle = tally.obstacle;
+    }
+}
+
+// The entries of one root folder, measured together so that helpers can
+// take whole entries. With removed, what a scan would call removable is
+// removed instead, and removed gets what became of each entry.
+void measureAll(OptionType category, JunkRoot root, const CategoryRoot &folder, const QVector<QByteArray> &names,
+                const std::atomic_bool *stop, JunkEntryList *entries, Removals *removed)
+{
+    if (removed) {
+        removeAll(category, root, folder, names, stop, entries, removed);
+        return;
+    }
     QVector<FileTreeWalker::Tally> tallies;
     if (folder.fd() >= 0)
         tallies = FileTreeWalker::measureEach(folder.fd(), names, stop);
+    const QByteArray rootPath = JunkPaths::rootPath(root) + '/';
     for (int i = 0; i < names.size(); ++i) {
-        JunkEntry entry = listed(category, root, folder, names.at(i));
+        JunkEntry entry = listed(category, root, rootPath, folder, names.at(i));
         if (!tallies.isEmpty())
             takeTally(&entry, tallies.at(i));
         keepIfBrowserRuns(&entry);
@@ -109,15 +180,33 @@ bool isListed(int folderFd, const char *name, Listing listing)
     return S_ISREG(st.st_mode) || (listing == Listing::Entries && S_ISDIR(st.st_mode));
 }
 
+// The same from the type the folder's listing gave, so that a plain file
+// or folder costs no stat here (the walk that measures it reads it anyway);
+// a link, and a type the file system does not tell, are looked at.
+bool isListed(int folderFd, const dirent &entry, Listing listing)
+{
+    switch (entry.d_type) {
+    case DT_REG:
+        return true;
+    case DT_DIR:
+        return listing == Listing::Entries;
+    case DT_LNK:
+    case DT_UNKNOWN:
+        return isListed(folderFd, entry.d_name, listing);
+    default:
+        return false;
+    }
+}
+
 void list(OptionType category, JunkRoot root, Listing listing, const QList<QByteArray> &skipped,
-          const std::atomic_bool *stop, JunkEntryList *entries)
+          const std::atomic_bool *stop, JunkEntryList *entries, Removals *removed)
 {
     const CategoryRoot folder(root);
     if (folder.refusal() != JunkObstacle::None)
-        entries->append(refusedRoot(category, root, folder));
+        addRefused(category, root, folder, entries, removed);
     if (folder.fd() < 0)
         return;
-    QList<QByteArray> names;
+    QVector<QByteArray> shown;
     const int listFd = fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
     DIR *dir = listFd < 0 ? nullptr : fdopendir(listFd);
     if (!dir) {
@@ -126,17 +215,16 @@ void list(OptionType category, JunkRoot root, Listing listing, const QList<QByte
         return;
     }
     while (const dirent *entry = readdir(dir)) {
-        if (entry->d_name[0] != '.' && !skipped.contains(QByteArray(entry->d_name)))
-            names.append(QByteArray(entry->d_name));
-    }
-    closedir(dir);
-    QVector<QByteArray> shown;
-    for (const QByteArray &name : qAsConst(names)) {
-        if (isListed(folder.fd(), name.constData(), listing))
+        if (entry->d_name[0] == '.')
+            continue;
+        const QByteArray name(entry->d_name);
+        if (!skipped.contains(name) && isListed(folder.fd(), *entry, listing))
             shown.append(name);
     }
-    if (!stopped(stop))
-        measureAll(category, root, folder, shown, stop, entries);
+    closedir(dir);
+    // A removal lists everything, so that what a stop leaves is named.
+    if (removed || !stopped(stop))
+        measureAll(category, root, folder, shown, stop, entries, removed);
 }
 
 // The names that exist of a root folder; with listing, only those a
@@ -155,67 +243,80 @@ QVector<QByteArray> present(const CategoryRoot &folder, const QList<QByteArray> 
     return found;
 }
 
-void listTrash(JunkEntryList *entries)
+void listTrash(const std::atomic_bool *stop, JunkEntryList *entries, Removals *removed)
 {
     const CategoryRoot folder(JunkRoot::Trash);
     if (folder.refusal() != JunkObstacle::None) {
-        entries->append(refusedRoot(OptionRecycleBin, JunkRoot::Trash, folder));
+        addRefused(OptionRecycleBin, JunkRoot::Trash, folder, entries, removed);
         return;
     }
     const QList<QByteArray> names{QByteArrayLiteral("files"), QByteArrayLiteral("info")};
-    measureAll(OptionRecycleBin, JunkRoot::Trash, folder, present(folder, names, nullptr), nullptr, entries);
+    // A scan of the trash is quick and not cut short; a removal may be.
+    measureAll(OptionRecycleBin, JunkRoot::Trash, folder, present(folder, names, nullptr), removed ? stop : nullptr,
+               entries, removed);
 }
 
 // Today's browser folder, whether it exists or not, then the caches of the
 // Chromium browsers in "~/.cache", of each Firefox profile and of the
 // Flatpak builds of both. When "~/.cache" itself is refused, its browser
 // entry says why and nothing below it is looked at.
-void listBrowsers(const std::atomic_bool *stop, JunkEntryList *entries)
+void listBrowsers(const std::atomic_bool *stop, JunkEntryList *entries, Removals *removed)
 {
     const QList<QByteArray> folders = JunkPaths::browserCacheFolders();
     const CategoryRoot cache(JunkRoot::HomeCache);
     const Listing entriesListing = Listing::Entries;
     QVector<QByteArray> names{folders.first()};
     names += present(cache, folders.mid(1), &entriesListing);
-    measureAll(OptionBrowser, JunkRoot::HomeCache, cache, names, stop, entries);
+    measureAll(OptionBrowser, JunkRoot::HomeCache, cache, names, stop, entries, removed);
     if (cache.refusal() != JunkObstacle::None)
         return;
     for (JunkRoot root : {JunkRoot::FirefoxCache, JunkRoot::FlatpakFirefoxCache, JunkRoot::FlatpakChromiumCache})
-        list(OptionBrowser, root, Listing::Entries, {}, stop, entries);
+        list(OptionBrowser, root, Listing::Entries, {}, stop, entries, removed);
 }
 
 } // namespace
 
 JunkEntryList JunkScanner::scan(OptionType type, const std::atomic_bool *stop)
 {
+    return walk(type, stop, nullptr);
+}
+
+JunkEntryList JunkScanner::scanAndRemove(OptionType type, const std::atomic_bool *stop,
+                                         QVector<JunkCleanResult> *results)
+{
+    return walk(type, stop, results);
+}
+
+JunkEntryList JunkScanner::walk(OptionType type, const std::atomic_bool *stop, QVector<JunkCleanResult> *removed)
+{
     JunkEntryList entries;
     switch (type) {
     case OptionCache:
         switch (detectedManager()) {
         case PackageManagerKind::Apt:
-            list(type, JunkRoot::AptArchives, Listing::Files, {}, stop, &entries);
+            list(type, JunkRoot::AptArchives, Listing::Files, {}, stop, &entries, removed);
             break;
         case PackageManagerKind::Dnf:
         case PackageManagerKind::Yum:
         case PackageManagerKind::Pacman:
-            list(type, JunkRoot::PacmanPackages, Listing::Files, {}, stop, &entries);
+            list(type, JunkRoot::PacmanPackages, Listing::Files, {}, stop, &entries, removed);
             break;
         case PackageManagerKind::Zypper:
         case PackageManagerKind::Unknown:
             break;
         }
         // The browsers' folders are only counted under their own category.
-        list(type, JunkRoot::HomeCache, Listing::Entries, JunkPaths::foldersNotInAppCache(), stop, &entries);
+        list(type, JunkRoot::HomeCache, Listing::Entries, JunkPaths::foldersNotInAppCache(), stop, &entries, removed);
         break;
     case OptionLog:
-        list(type, JunkRoot::CrashReports, Listing::Files, {}, stop, &entries);
-        list(type, JunkRoot::Logs, Listing::Entries, {}, stop, &entries);
+        list(type, JunkRoot::CrashReports, Listing::Files, {}, stop, &entries, removed);
+        list(type, JunkRoot::Logs, Listing::Entries, {}, stop, &entries, removed);
         break;
     case OptionBrowser:
-        listBrowsers(stop, &entries);
+        listBrowsers(stop, &entries, removed);
         break;
     case OptionRecycleBin:
-        listTrash(&entries);
+        listTrash(stop, &entries, removed);
         break;
     case OptionEnd:
         break;

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/junkcleaner.h"
 #include "core/junkentry.h"
 #include "core/optiontype.h"
 
 #include <atomic>
 
 // Lists and measures the junk of one category. Blocking, callable from any
-// thread; never touches a file.
+// thread; scan() never touches a file.
 //
 // Sources, in order: the package cache of the detected package manager
 // (apt's "/var/cache/apt/archives", or "/var/cache/pacman/pkg" for dnf, yum
@@ -29,4 +30,15 @@ class JunkScanner
 public:
     // stop, when given and raised, ends the scan early with what it has.
     static JunkEntryList scan(OptionType type, const std::atomic_bool *stop = nullptr);
+
+    // Lists as scan() does and, in the same walk, removes what scan() would
+    // call removable, as JunkCleaner::clean() would remove it: results gets
+    // one entry per listed entry, whose sizes are what was removed and what
+    // is left. When stop is raised the entries in hand are finished and the
+    // rest are listed but left unreached.
+    static JunkEntryList scanAndRemove(OptionType type, const std::atomic_bool *stop,
+                                       QVector<JunkCleanResult> *results);
+
+private:
+    static JunkEntryList walk(OptionType type, const std::atomic_bool *stop, QVector<JunkCleanResult> *removed);
 };

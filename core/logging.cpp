@@ -73,6 +73,15 @@ QString readableName(const QByteArray &name)
     const auto *bytes = reinterpret_cast<const unsigned char *>(name.constData());
     const int size = name.size();
     for (int i = 0; i < size;) {
+        // Printable ASCII, most names, is taken as it is, a run at a time.
+        int plain = i;
+        while (plain < size && bytes[plain] >= 0x20 && bytes[plain] < 0x7f && bytes[plain] != '\\')
+            ++plain;
+        if (plain > i) {
+            result += QLatin1String(name.constData() + i, plain - i);
+            i = plain;
+            continue;
+        }
         const int length = utf8SequenceLength(bytes + i, size - i);
         if (length == 0) {
             result += QStringLiteral("\\x%1").arg(bytes[i], 2, 16, QLatin1Char('0'));

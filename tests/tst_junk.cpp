@@ -208,6 +208,8 @@ private slots:
     void freedSizeIsTheBytesGone();
     void oddNamesAreListedAndRemoved();
     void treeBeyondThePathLimit();
+    void lowDescriptorLimitBoundsTheHelpers_data();
+    void lowDescriptorLimitBoundsTheHelpers();
     void swappedFolderCannotRedirectRemoval();
     void hugeSizesSaturateAndStayExact_data();
     void hugeSizesSaturateAndStayExact();
@@ -620,15 +622,24 @@ void TestJunk::freedSizeIsTheBytesGone_data()
     QTest::addColumn<int>("sizing");
     QTest::addColumn<bool>("needsMounts");
     QTest::addColumn<bool>("asNobody");
-    QTest::newRow("plain, hidden and special files") << int(Sizing::Plain) << false << false;
-    QTest::newRow("folders this user may not write") << int(Sizing::Unwritable) << false << true;
-    QTest::newRow("read-only mount") << int(Sizing::ReadOnlyRoot) << true << false;
-    QTest::newRow("nested mount") << int(Sizing::NestedMount) << true << false;
-    QTest::newRow("links") << int(Sizing::Links) << false << false;
-    QTest::newRow("hard link to a file outside") << int(Sizing::HardLinkOut) << false << false;
-    QTest::newRow("hard links inside one entry") << int(Sizing::HardLinksInside) << false << false;
-    QTest::newRow("sparse files") << int(Sizing::Sparse) << false << false;
-    QTest::newRow("immutable and append-only files") << int(Sizing::Locked) << false << false;
+    // A scan and then a clean of what it listed, as the Clean page does, or
+    // one walk that lists and removes, as the command line does.
+    QTest::addColumn<bool>("oneWalk");
+    for (const bool oneWalk : {false, true}) {
+        const char *const way = oneWalk ? "one walk: " : "";
+        auto row = [&](const char *name, Sizing sizing, bool needsMounts, bool asNobody) {
+            QTest::addRow("%s%s", way, name) << int(sizing) << needsMounts << asNobody << oneWalk;
+        };
+        row("plain, hidden and special files", Sizing::Plain, false, false);
+        row("folders this user may not write", Sizing::Unwritable, false, true);
+        row("read-only mount", Sizing::ReadOnlyRoot, true, false);
+        row("nested mount", Sizing::NestedMount, true, false);
+        row("links", Sizing::Links, false, false);
+        row("hard link to a file outside", Sizing::HardLinkOut, false, false);
+        row("hard links inside one entry", Sizing::HardLinksInside, false, false);
+        row("sparse files", Sizing::Sparse, false, false);
+        row("immutable and append-only files", Sizing::Locked, false, false);
+    }
 }
 
 // Builds the case and returns the bytes a clean of all of ~/.cache releases.
@@ -758,6 +769,7 @@ void TestJunk::freedSizeIsTheBytesGone()
     QFETCH(int, sizing);
     QFETCH(bool, needsMounts);
     QFETCH(bool, asNobody);
+    QFETCH(bool, oneWalk);
     if (needsMounts && !mountsAllowed())
         QSKIP(noMounts);
     if (asNobody && geteuid() != 0)
@@ -772,10 +784,16 @@ void TestJunk::freedSizeIsTheBytesGone()
     {
         RunAs user(asNobody ? nobody : 0);
         QVERIFY(!asNobody || user.ok());
-        entries = JunkScanner::scan(OptionCache);
-        report = JunkCleaner::clean(entries);
+        if (oneWalk) {
+            report = JunkCleaner::cleanCategories({OptionCache}, &entries);
+        } else {
+            entries = JunkScanner::scan(OptionCache);
+            report = JunkCleaner::clean(entries);
+        }
     }
     const quint64 gone = before - allocatedOnDisk(testRoot);
+    QCOMPARE(report.results.size(), entries.size());
+    // One walk lists what it removed: its sizes are what a preview promised.
     QCOMPARE(promisedBytes(entries), expected);
     QCOMPARE(report.bytesRemoved, expected);
     QCOMPARE(gone, expected);
@@ -854,13 +872,15 @@ void TestJunk::treeBeyondThePathLimit()
     }
     close(level);
 
-    // Few descriptors to spare: a walk that kept one per level would fail.
+    // Few descriptors to spare: a walk that kept one per level would fail,
+    // and so would as many helpers as the walker has (several per core)
+    // each holding its window of folders. Room for about two walks' windows.
     rlimit saved;
     getrlimit(RLIMIT_NOFILE, &saved);
     const int openNow = int(
         QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size());
     rlimit tight = saved;
-    tight.rlim_cur = rlim_t(openNow + 48);
+    tight.rlim_cur = rlim_t(openNow + 96);
     QCOMPARE(setrlimit(RLIMIT_NOFILE, &tight), 0);
     const quint64 handoffsBefore = FileTreeWalker::handoffsForTesting();
     const JunkEntryList entries = JunkScanner::scan(OptionCache);
@@ -874,6 +894,71 @@ void TestJunk::treeBeyondThePathLimit()
     QVERIFY(report.results.first().gone);
     QVERIFY(!exists(m_cache + "/deep"));
     QVERIFY(FileTreeWalker::handoffsForTesting() > handoffsBefore);
+}
+
+void TestJunk::lowDescriptorLimitBoundsTheHelpers_data()
+{
+    QTest::addColumn<bool>("oneWalk");
+    QTest::newRow("scan, then clean") << false;
+    QTest::newRow("one walk") << true;
+}
+
+void TestJunk::lowDescriptorLimitBoundsTheHelpers()
+{
+    // Sixteen entries, each a chain of 200 folders: every walk that takes
+    // one fills its whole window of open folders. The walker has several
+    // helpers per core; all of them at once would need more descriptors
+    // than this limit leaves.
+    QFETCH(bool, oneWalk);
+    QVERIFY(QDir().mkpath(m_cache));
+    const int cache = open(QFile::encodeName(m_cache).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(cache >= 0);
+    constexpr int entryCount = 16;
+    quint64 expected = 0;
+    for (int entry = 0; entry < entryCount; ++entry) {
+        const QByteArray name = "chain-" + QByteArray::number(entry);
+        QCOMPARE(mkdirat(cache, name.constData(), 0755), 0);
+        int level = openat(cache, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int depth = 0; depth < 200 && level >= 0; ++depth) {
+            QCOMPARE(mkdirat(level, "d", 0755), 0);
+            const int next = openat(level, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            close(level);
+            level = next;
+        }
+        QVERIFY(level >= 0);
+        const int file = openat(level, "data", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        QVERIFY(file >= 0);
+        QCOMPARE(write(file, "bottom", 6), ssize_t(6));
+        expected += allocatedOf(file);
+        close(file);
+        close(level);
+    }
+    close(cache);
+
+    rlimit saved;
+    getrlimit(RLIMIT_NOFILE, &saved);
+    const int openNow = int(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size());
+    rlimit tight = saved;
+    tight.rlim_cur = rlim_t(openNow + 120);
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    JunkEntryList entries;
+    JunkCleanReport report;
+    if (oneWalk) {
+        report = JunkCleaner::cleanCategories({OptionCache}, &entries);
+    } else {
+        entries = JunkScanner::scan(OptionCache);
+        QCOMPARE(promisedBytes(entries), expected);
+        report = JunkCleaner::clean(entries);
+    }
+    setrlimit(RLIMIT_NOFILE, &saved);
+
+    QCOMPARE(entries.size(), entryCount);
+    for (const JunkEntry &entry : qAsConst(entries))
+        QVERIFY2(entry.obstacle == JunkObstacle::None, entry.nativePath.constData());
+    QCOMPARE(report.bytesRemoved, expected);
+    QCOMPARE(report.leftCount(), 0);
+    QVERIFY(QDir(m_cache).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty());
 }
 
 void TestJunk::swappedFolderCannotRedirectRemoval()
