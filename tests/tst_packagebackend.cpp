@@ -11,6 +11,9 @@
 #include "testfiles.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVirtualObject>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -56,6 +59,7 @@ private slots:
     void packageKitAbsent_data();
     void packageKitAbsent();
     void packageKitThatNeverAnswers();
+    void packageKitThatFallsSilent();
     void simulatedRemovals_data();
     void simulatedRemovals();
     void aptGetSimulationFailures_data();
@@ -189,6 +193,56 @@ void TestPackageBackend::packageKitThatNeverAnswers()
     QTRY_COMPARE_WITH_TIMEOUT(command.state(), QProcess::NotRunning, 60 * 1000);
     QCOMPARE(command.exitCode(), 3);
     QVERIFY(!command.readAllStandardError().isEmpty());
+}
+
+// Answers every call at once, with nothing: a transaction is created and
+// its method accepted, but it never reports anything.
+class SilentPackageKit : public QDBusVirtualObject
+{
+public:
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        if (message.member() == QLatin1String("CreateTransaction"))
+            return connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath("/silent"))));
+        if (message.member() == QLatin1String("GetAll"))
+            return connection.send(message.createReply(QVariant::fromValue(QVariantMap())));
+        return connection.send(message.createReply());
+    }
+    QString introspect(const QString &) const override { return QString(); }
+};
+
+void TestPackageBackend::packageKitThatFallsSilent()
+{
+    if (qEnvironmentVariableIsSet("TIDVARN_SILENT_PACKAGEKIT")) {
+        // The child below: the silent service, until it is killed.
+        SilentPackageKit service;
+        QDBusConnection bus = QDBusConnection::systemBus();
+        QVERIFY(bus.registerVirtualObject("/", &service, QDBusConnection::SubPath));
+        QVERIFY(bus.registerService("org.freedesktop.PackageKit"));
+        fputs("owned\n", stderr);
+        QTest::qWait(10 * 60 * 1000);
+        return;
+    }
+    QProcess service;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TIDVARN_SILENT_PACKAGEKIT", "1");
+    service.setProcessEnvironment(environment);
+    service.start(QCoreApplication::applicationFilePath(), {"packageKitThatFallsSilent"});
+    QByteArray said;
+    QTRY_VERIFY((said += service.readAllStandardError()).contains("owned"));
+    auto stopService = qScopeGuard([&service] {
+        service.kill();
+        service.waitForFinished();
+    });
+
+    PackageKitBackend backend(PackageKitBackend::Listing::Applications, "C");
+    backend.setQuietLimit(2000);
+    QSignalSpy failed(&backend, &PackageBackend::failed);
+    backend.simulate({package("bash;5.2;amd64;installed")});
+    QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 20 * 1000);
+    QCOMPARE(firstFailure(failed), qMakePair(PackageError::Failed, QString::fromUtf8("软件包服务没有应答。")));
+    QTest::qWait(500);
+    QCOMPARE(failed.size(), 1);
 }
 
 void TestPackageBackend::simulatedRemovals_data()

@@ -537,7 +537,7 @@ void TestPackageKit::failingBackendReportsFailures()
     QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty() || !finished.isEmpty(), waitMs);
     QCOMPARE(finished.size(), 0);
     QCOMPARE(failed.first().at(0).value<PackageError>(), PackageError::Failed);
-    QCOMPARE(failed.first().at(1).toString(), PackageKitBackend::errorText(PackageError::Failed));
+    QCOMPARE(failed.first().at(1).toString(), QString::fromUtf8("软件包服务出错，未能列出应用。"));
 
     // A backend without a package list says so once (its transaction
     // finishes twice).

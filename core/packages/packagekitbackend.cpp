@@ -173,6 +173,31 @@ void PackageKitBackend::follow(Transaction *transaction, const std::function<voi
         else
             report();
     });
+
+    // A service that took the call and then says nothing more must not
+    // leave the page or the command line waiting for ever.
+    auto *quiet = new QTimer(transaction);
+    quiet->setSingleShot(true);
+    quiet->setInterval(m_quietLimitMs);
+    connect(quiet, &QTimer::timeout, this, [outcome, report] {
+        outcome->silent = true;
+        outcome->exit = Transaction::ExitFailed;
+        report();
+    });
+    auto heard = [quiet] { quiet->start(); };
+    connect(transaction, &Transaction::statusChanged, quiet, heard);
+    connect(transaction, &Transaction::percentageChanged, quiet, heard);
+    connect(transaction, &Transaction::allowCancelChanged, quiet, heard);
+    connect(transaction, &Transaction::itemProgress, quiet, heard);
+    connect(transaction, &Transaction::package, quiet, heard);
+    connect(transaction, &Transaction::files, quiet, heard);
+    connect(transaction, &Transaction::details, quiet, heard);
+    quiet->start();
+}
+
+void PackageKitBackend::setQuietLimit(int ms)
+{
+    m_quietLimitMs = ms;
 }
 
 void PackageKitBackend::failWith(PackageError error, const Outcome &outcome, const char *step)
@@ -181,7 +206,16 @@ void PackageKitBackend::failWith(PackageError error, const Outcome &outcome, con
                                             .arg(QLatin1String(step))
                                             .arg(int(outcome.error))
                                             .arg(outcome.details);
-    emit failed(error, errorText(error));
+    // Listing steps say what failed in their own words.
+    static const char *const listingSteps[] = {"package list", "search", "sizes"};
+    const bool listing = std::any_of(std::begin(listingSteps), std::end(listingSteps),
+                                     [step](const char *listingStep) { return qstrcmp(step, listingStep) == 0; });
+    QString message = errorText(error);
+    if (error == PackageError::Failed && outcome.silent)
+        message = tr("软件包服务没有应答。");
+    else if (error == PackageError::Failed && listing)
+        message = tr("软件包服务出错，未能列出应用。");
+    emit failed(error, message);
 }
 
 void PackageKitBackend::list()
@@ -330,7 +364,7 @@ void PackageKitBackend::withSizes(const ApplicationEntryList &batch, const Owner
             return;
         if (!outcome.succeeded() && first) {
             m_pending.clear();
-            failChecked(outcome, "details");
+            failChecked(outcome, "sizes");
             return;
         }
         // Rows whose details did not come show an unknown size.

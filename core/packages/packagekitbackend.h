@@ -33,6 +33,11 @@ public:
     static constexpr int defaultBatchSize = 64;
     void setBatchSize(int size);
 
+    // A transaction that says nothing (no status, progress or result) for
+    // this long is given up as failed.
+    static constexpr int defaultQuietLimitMs = 10 * 60 * 1000;
+    void setQuietLimit(int ms);
+
     // How the owner of an entry file is found. PackageKit's apt backend
     // answers a SearchFiles of several files with nothing, and one file
     // costs a transaction (about a second), so where dpkg keeps the
@@ -62,6 +67,7 @@ private:
         PackageKit::Transaction::Exit exit = PackageKit::Transaction::ExitUnknown;
         PackageKit::Transaction::Error error = PackageKit::Transaction::ErrorUnknown;
         QString details;
+        bool silent = false; // given up after the quiet limit
         bool succeeded() const { return exit == PackageKit::Transaction::ExitSuccess; }
     };
     // Calls done once the transaction has finished, unless a newer call of
@@ -87,6 +93,7 @@ private:
     QString m_language;
     OwnerLookup m_ownerLookup;
     int m_batchSize = defaultBatchSize;
+    int m_quietLimitMs = defaultQuietLimitMs;
     quint64 m_listGeneration = 0;
     quint64 m_simulateGeneration = 0;
     ApplicationEntryList m_pending;
