@@ -14,6 +14,9 @@ namespace {
 
 // Set once a kernel without openat2 answered ENOSYS.
 std::atomic_bool openat2Missing{false};
+// Tests walk as on a kernel before 5.8, whose statx tells neither the mount
+// id nor whether an entry is a mount's root.
+std::atomic_bool oldStatx{false};
 
 // The mount id for kernels whose statx does not report it (before 5.8).
 bool legacyMountId(int dirFd, const char *name, quint64 *mountId)
@@ -75,12 +78,15 @@ bool NodeInfo::read(int dirFd, const char *name, NodeInfo *info)
     info->device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     info->inode = sx.stx_ino;
     info->owner = sx.stx_uid;
-    info->mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
-    info->hasMountId = sx.stx_mask & STATX_MNT_ID;
+    info->mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT)
+                      && !oldStatx.load(std::memory_order_relaxed);
+    info->hasMountId = (sx.stx_mask & STATX_MNT_ID) && !oldStatx.load(std::memory_order_relaxed);
     info->mountId = sx.stx_mnt_id;
-    // Files share their folder's mount unless bind-mounted themselves, which
-    // their removal refuses (EBUSY); only folders need the older way.
-    if (!info->hasMountId && S_ISDIR(sx.stx_mode)) {
+    // Before 5.8 the file handle tells the mount: a folder, or a file, bound
+    // over an entry from the same file system shares its device, and its
+    // removal would fail (EBUSY), so it must not be counted either. One more
+    // call per entry, on those kernels only.
+    if (!info->hasMountId) {
         const int saved = errno;
         info->hasMountId = legacyMountId(dirFd, name, &info->mountId);
         errno = saved;
@@ -101,4 +107,9 @@ int NodeInfo::openFolder(int dirFd, const char *name, bool stayOnMount)
         openat2Missing = true;
     }
     return openat(dirFd, name, flags);
+}
+
+void NodeInfo::setOldStatxForTesting(bool old)
+{
+    oldStatx = old;
 }

@@ -18,7 +18,8 @@ struct NodeInfo {
     ino_t inode = 0;
     uid_t owner = 0;
     // The mount the entry lives on, when the kernel tells (statx since 5.8,
-    // name_to_handle_at before that); otherwise only the device is compared.
+    // name_to_handle_at before that, for every kind of entry); otherwise
+    // only the device is compared.
     quint64 mountId = 0;
     bool hasMountId = false;
     bool mountRoot = false;
@@ -41,4 +42,8 @@ struct NodeInfo {
     // following a link; with stayOnMount it refuses (EXDEV) a mount point
     // where the kernel has openat2. -1 with errno set on failure.
     static int openFolder(int dirFd, const char *name, bool stayOnMount);
+
+    // For tests only: read entries as on a kernel before 5.8, whose statx
+    // tells neither the mount id nor whether an entry is a mount's root.
+    static void setOldStatxForTesting(bool old);
 };

@@ -9,6 +9,7 @@
 #include "core/junkjsonwriter.h"
 #include "core/junkpaths.h"
 #include "core/junkscanner.h"
+#include "core/nodeinfo.h"
 #include "core/packagecommands.h"
 
 #include <QCryptographicHash>
@@ -625,15 +626,18 @@ void TestJunk::freedSizeIsTheBytesGone_data()
     // A scan and then a clean of what it listed, as the Clean page does, or
     // one walk that lists and removes, as the command line does.
     QTest::addColumn<bool>("oneWalk");
+    // Entries read as a kernel before 5.8 tells them: mounts told by file handles.
+    QTest::addColumn<bool>("oldKernel");
     for (const bool oneWalk : {false, true}) {
         const char *const way = oneWalk ? "one walk: " : "";
-        auto row = [&](const char *name, Sizing sizing, bool needsMounts, bool asNobody) {
-            QTest::addRow("%s%s", way, name) << int(sizing) << needsMounts << asNobody << oneWalk;
+        auto row = [&](const char *name, Sizing sizing, bool needsMounts, bool asNobody, bool oldKernel = false) {
+            QTest::addRow("%s%s", way, name) << int(sizing) << needsMounts << asNobody << oneWalk << oldKernel;
         };
         row("plain, hidden and special files", Sizing::Plain, false, false);
         row("folders this user may not write", Sizing::Unwritable, false, true);
         row("read-only mount", Sizing::ReadOnlyRoot, true, false);
         row("nested mount", Sizing::NestedMount, true, false);
+        row("nested mount, kernel before 5.8", Sizing::NestedMount, true, false, true);
         row("links", Sizing::Links, false, false);
         row("hard link to a file outside", Sizing::HardLinkOut, false, false);
         row("hard links inside one entry", Sizing::HardLinksInside, false, false);
@@ -770,6 +774,7 @@ void TestJunk::freedSizeIsTheBytesGone()
     QFETCH(bool, needsMounts);
     QFETCH(bool, asNobody);
     QFETCH(bool, oneWalk);
+    QFETCH(bool, oldKernel);
     if (needsMounts && !mountsAllowed())
         QSKIP(noMounts);
     if (asNobody && geteuid() != 0)
@@ -784,12 +789,14 @@ void TestJunk::freedSizeIsTheBytesGone()
     {
         RunAs user(asNobody ? nobody : 0);
         QVERIFY(!asNobody || user.ok());
+        NodeInfo::setOldStatxForTesting(oldKernel);
         if (oneWalk) {
             report = JunkCleaner::cleanCategories({OptionCache}, &entries);
         } else {
             entries = JunkScanner::scan(OptionCache);
             report = JunkCleaner::clean(entries);
         }
+        NodeInfo::setOldStatxForTesting(false);
     }
     const quint64 gone = before - allocatedOnDisk(testRoot);
     QCOMPARE(report.results.size(), entries.size());
