@@ -2,9 +2,12 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that every include points down the layers (docs/architecture.md):
 #   scripts/check-layers.sh [SOURCE_DIR]
-#   core 0 < widgets, res 1 < application services 2 < pages 3 < shell 4
-# The application services are app/cleanstatistics, app/signalmapper and
-# app/stylemanager; the rest of app/ is the shell. The speed ball brings back
+#   core 0 < application core 1 < widgets, res 2 < application services 3
+#   < pages 4 < shell 5
+# The application core is the QtCore part of app/: the command line
+# (app/main.cpp, commandline, appscommand) and what it shares with the
+# window (cleanstatistics, translation, identity). The application services
+# are app/signalmapper and app/stylemanager; the rest of app/ is the shell. The speed ball brings back
 # the main window through Application, the one edge up that the design names.
 # Includes of files that are not in the tree (Qt, DTK, generated ui_*.h) are
 # not ours to check. Prints every offending include; exits 1 if there is one.
@@ -21,10 +24,12 @@ allowed_up=(
 layer_of() {
     case $1 in
         core/*) echo 0 ;;
-        widgets/* | res/*) echo 1 ;;
-        app/cleanstatistics.* | app/signalmapper.* | app/stylemanager.*) echo 2 ;;
-        pages/*) echo 3 ;;
-        app/*) echo 4 ;;
+        app/main.cpp | app/commandline.* | app/appscommand.* | app/cleanstatistics.* | app/translation.* | \
+            app/identity.h) echo 1 ;;
+        widgets/* | res/*) echo 2 ;;
+        app/signalmapper.* | app/stylemanager.*) echo 3 ;;
+        pages/*) echo 4 ;;
+        app/*) echo 5 ;;
         *) echo "" ;;
     esac
 }

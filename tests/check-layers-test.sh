@@ -24,6 +24,8 @@ if "$check" "$top" >/dev/null; then ok "the tree passes"; else fail "the tree pa
 rows=(
     "core/sizeformat.cpp|#include \"widgets/imageview.h\""
     "core/junkcleaner.h|#include \"app/mainwindow.h\""
+    "app/commandline.cpp|#include \"widgets/imageview.h\""
+    "app/cleanstatistics.h|#include \"app/mainwindow.h\""
     "widgets/imageview.cpp|#include \"app/stylemanager.h\""
     "app/stylemanager.cpp|#include \"pages/clean/cleanpage.h\""
     "pages/clean/cleanpage.cpp|#include \"app/menupage.h\""

@@ -129,8 +129,14 @@ check "no tests, benchmarks, stand-ins or build leftovers in the package${stray:
 # The program.
 bin=$root/usr/bin/tidvarn
 check "usr/bin/tidvarn is an executable" [ -f "$bin" -a -x "$bin" ]
-missing_libs=$(ldd "$bin" 2>&1 | grep 'not found' || true)
-check "all its libraries are found${missing_libs:+: $missing_libs}" [ -z "$missing_libs" ]
+# The window program, out of the PATH, where tidvarn looks for it.
+window=$root/usr/libexec/tidvarn/tidvarn-window
+check "usr/libexec/tidvarn/tidvarn-window is an executable" [ -f "$window" -a -x "$window" ]
+missing_libs=$(ldd "$bin" "$window" 2>&1 | grep 'not found' || true)
+check "all their libraries are found${missing_libs:+: $missing_libs}" [ -z "$missing_libs" ]
+# The commands start like a small tool: tidvarn itself is a QtCore program.
+gui_libs=$(ldd "$bin" 2>&1 | grep -oE 'lib(Qt5(Gui|Widgets)|dtk)[^ ]*' | xargs || true)
+check "tidvarn links no GUI, widget or DTK library${gui_libs:+: $gui_libs}" [ -z "$gui_libs" ]
 # The commands need no display and no session bus.
 bare() { env -i HOME="$scratch/home" PATH=/usr/bin:/bin LC_ALL=C.UTF-8 "$bin" "$@" 2>&1; }
 mkdir -p "$scratch/home"
@@ -146,7 +152,7 @@ check "a bad command line ends with 2 (it ended with $rc)" [ $rc = 2 ]
 
 # The font folder is fixed at build time; a package must not point into the
 # tree it was built in.
-fontpath=$(strings -el "$bin" | grep 'PingFang-SC-Regular.otf' | head -n 1)
+fontpath=$(strings -el "$window" | grep 'PingFang-SC-Regular.otf' | head -n 1)
 check "it looks for the PingFang fonts in /usr/share/tidvarn/fonts (${fontpath:-no font path found})" \
     [ "$fontpath" = /usr/share/tidvarn/fonts/PingFang-SC-Regular.otf ]
 

@@ -139,6 +139,9 @@ private slots:
     void withoutWindow();
     void otherArgumentsOpenTheWindow_data();
     void otherArgumentsOpenTheWindow();
+    void commandsLoadNoGuiLibraries_data();
+    void commandsLoadNoGuiLibraries();
+    void missingWindowProgramIsNamed();
     void badUsageRemovesNothing_data();
     void badUsageRemovesNothing();
     void previewListsEveryEntry();
@@ -166,6 +169,10 @@ private:
     std::unique_ptr<QTemporaryDir> m_root;
     QStringList m_mounts;
     QString m_loggingRules;
+    // Added to the program's environment.
+    QProcessEnvironment m_environment;
+    // The program run: the build's tidvarn or a copy of it.
+    QString m_program;
     // Run the program as nobody through setpriv.
     bool m_asNobody = false;
 };
@@ -183,16 +190,16 @@ Result TestCommandLine::tidvarn(const QStringList &arguments, const QString &hom
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     if (!m_loggingRules.isEmpty())
         environment.insert(QStringLiteral("QT_LOGGING_RULES"), m_loggingRules);
+    environment.insert(m_environment);
     QProcess process;
     process.setProcessEnvironment(environment);
     // A relative HOME would be taken from here: the fixture's parent.
     process.setWorkingDirectory(m_root->path());
     if (m_asNobody) {
-        process.start(QStringLiteral("setpriv"), QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", "--",
-                                                             QStringLiteral(TIDVARN_BINARY)}
-                                                     + arguments);
+        process.start(QStringLiteral("setpriv"),
+                      QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", "--", m_program} + arguments);
     } else {
-        process.start(QStringLiteral(TIDVARN_BINARY), arguments);
+        process.start(m_program, arguments);
     }
     Result result;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
@@ -228,6 +235,8 @@ void TestCommandLine::init()
     QVERIFY(QDir().mkpath(home()));
     QVERIFY(QDir().mkpath(m_root->path() + QStringLiteral("/run")));
     m_loggingRules.clear();
+    m_environment.clear();
+    m_program = QStringLiteral(TIDVARN_BINARY);
     m_asNobody = false;
     if (!systemFoldersShielded())
         return;
@@ -328,6 +337,58 @@ void TestCommandLine::otherArgumentsOpenTheWindow()
 
     const Result result = tidvarn(arguments);
     QVERIFY2(result.exitCode == -1 && result.err.contains("could not connect to display"), result.err.constData());
+    QVERIFY(result.out.isEmpty());
+}
+
+// A command starts like a small tool: the loader brings in no GUI, widget,
+// X or DTK library, neither linked nor opened later (LD_DEBUG=libs names
+// every library it initialises, those opened by dlopen included).
+void TestCommandLine::commandsLoadNoGuiLibraries_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("--version") << QStringList{"--version"};
+    QTest::newRow("clean --list") << QStringList{"clean", "--list"};
+    QTest::newRow("preview of an empty cache") << QStringList{"clean", "--preview", "cache"};
+    QTest::newRow("JSON preview of an empty home") << QStringList{"clean", "--preview", "--json"};
+    QTest::newRow("apps --help") << QStringList{"apps", "--help"};
+}
+
+void TestCommandLine::commandsLoadNoGuiLibraries()
+{
+    QFETCH(QStringList, arguments);
+
+    m_environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+    const Result result = tidvarn(arguments);
+    QCOMPARE(result.exitCode, 0);
+    QStringList loaded;
+    for (const QByteArray &line : result.err.split('\n')) {
+        const int at = line.indexOf("calling init: ");
+        if (at >= 0)
+            loaded << QString::fromLocal8Bit(line.mid(at + int(qstrlen("calling init: "))));
+    }
+    // The trace is there: QtCore itself is in it.
+    QVERIFY2(!loaded.filter(QStringLiteral("/libQt5Core.so")).isEmpty(), result.err.constData());
+    const QStringList gui = loaded.filter(
+        QRegularExpression(QStringLiteral("/lib(Qt5(Gui|Widgets|XcbQpa|OpenGL|Svg)|dtk|X11|xcb|GL)")));
+    QVERIFY2(gui.isEmpty(), qPrintable(gui.join(QStringLiteral(", "))));
+}
+
+// The window program is looked for relative to tidvarn's own folder: a copy
+// without it still runs its commands and names the file it misses.
+void TestCommandLine::missingWindowProgramIsNamed()
+{
+    const QString folder = m_root->path() + QStringLiteral("/bin");
+    QVERIFY(QDir().mkpath(folder));
+    m_program = folder + QStringLiteral("/tidvarn");
+    QVERIFY(QFile::copy(QStringLiteral(TIDVARN_BINARY), m_program));
+
+    QCOMPARE(tidvarn({"clean", "--list"}).exitCode, 0);
+    const Result result = tidvarn({"show"});
+    QCOMPARE(result.exitCode, 127);
+    QVERIFY2(result.err.contains("Cannot start the window program " + QFile::encodeName(folder) + "/"),
+             result.err.constData());
+    QVERIFY2(result.err.contains("No such file or directory"), result.err.constData());
     QVERIFY(result.out.isEmpty());
 }
 
