@@ -186,7 +186,7 @@ int CommandLine::run(const QStringList &arguments)
                     "类别：cache、log、browser、trash；不指定时为 cache 和 log，即清理页默认勾选的类别。\n"
                     "路径中的反斜杠、不是 UTF-8 的字节和控制字符写作 \\\\、\\xNN 和 \\u{NNNN}。\n"
                     "\n"
-                    "退出状态：0 成功；2 用法错误（什么也没有删除）；3 有项目未能删除。\n");
+                    "退出状态：0 成功；2 用法错误（什么也没有删除）；3 有项目未能删除，或者清理记录未能保存。\n");
         return Success;
     }
     if (parser.isSet(version)) {
