@@ -688,6 +688,14 @@ not be removed, or the clean could not be recorded.
         <source>正在处理</source>
         <translation>Working</translation>
     </message>
+    <message>
+        <source>软件包服务没有应答。</source>
+        <translation>The package service does not answer.</translation>
+    </message>
+    <message>
+        <source>软件包服务出错，未能列出应用。</source>
+        <translation>The package service failed; the applications could not be listed.</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
