@@ -61,3 +61,14 @@ bool CommandRunner::isProgramAvailable(const QString &program)
 {
     return !QStandardPaths::findExecutable(program).isEmpty();
 }
+
+bool CommandRunner::isSafeArgument(const QString &argument)
+{
+    if (argument.isEmpty() || argument.startsWith(QLatin1Char('-')))
+        return false;
+    for (const QChar ch : argument) {
+        if (ch.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}

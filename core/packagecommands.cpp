@@ -4,12 +4,54 @@
 #include "core/commandrunner.h"
 #include "core/logging.h"
 
-#include <QDir>
 #include <QRegularExpression>
 
-#include <utility>
-
 namespace {
+
+// How a listing's lines become package names.
+enum class ListingRule {
+    // dpkg --get-selections: the first field of the lines whose state is
+    // install (deinstall, purge and hold are not installed for us).
+    SelectedFirstField,
+    // rpm -qa: the whole line (name, version, release and architecture).
+    WholeLine,
+    // pacman -Q: the first field, the name without its version.
+    FirstField,
+};
+
+// How we drive one package manager. A manager without a listing command or
+// removal arguments is one we find but cannot use.
+struct Manager {
+    PackageManagerKind kind;
+    // Looked for on the search path at start, and run for a removal.
+    const char *program;
+    // A bash command line; standard error goes nowhere.
+    const char *listingCommand;
+    ListingRule listingRule;
+    // Arguments before and after the names, separated by blanks.
+    const char *removeBefore;
+    const char *removeAfter;
+};
+
+// In the order of detection: the first one found wins.
+constexpr Manager managers[] = {
+    {PackageManagerKind::Apt, "apt-get", "dpkg --get-selections 2> /dev/null", ListingRule::SelectedFirstField,
+     "remove -y", ""},
+    {PackageManagerKind::Dnf, "dnf", "rpm -qa 2> /dev/null", ListingRule::WholeLine, "remove -y", ""},
+    {PackageManagerKind::Yum, "yum", "rpm -qa 2> /dev/null", ListingRule::WholeLine, "remove -y", ""},
+    {PackageManagerKind::Pacman, "pacman", "pacman -Q 2> /dev/null", ListingRule::FirstField, "", "--noconfirm -R"},
+    {PackageManagerKind::Zypper, "zypper", nullptr, ListingRule::WholeLine, nullptr, nullptr},
+};
+
+// The row of a kind; null for Unknown.
+const Manager *managerRow(PackageManagerKind kind)
+{
+    for (const Manager &manager : managers) {
+        if (manager.kind == kind)
+            return &manager;
+    }
+    return nullptr;
+}
 
 PackageManagerKind &managerSlot()
 {
@@ -33,29 +75,9 @@ QString &pacmanCacheDir()
     return dir;
 }
 
-// A name we may show and hand to the package manager. Empty names would be
-// empty rows; control characters only come from garbage (and a NUL would cut
-// the argument short at exec); a leading "-" would be read as an option by
-// a package manager running as root.
-bool isUsableName(const QString &name)
+QStringList words(const char *text)
 {
-    if (name.isEmpty() || name.startsWith(QLatin1Char('-')))
-        return false;
-    for (const QChar ch : name) {
-        if (ch.category() == QChar::Other_Control)
-            return false;
-    }
-    return true;
-}
-
-// The output's lines, each trimmed so that CRLF output and stray blanks give
-// the same names as clean output.
-QStringList listingLines(const QString &output)
-{
-    QStringList lines = output.split(QLatin1Char('\n'));
-    for (QString &line : lines)
-        line = line.trimmed();
-    return lines;
+    return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
 QString firstField(const QString &line)
@@ -64,48 +86,23 @@ QString firstField(const QString &line)
     return line.split(blanks).constFirst();
 }
 
-void appendName(QStringList &names, const QString &name)
+QStringList namesIn(ListingRule rule, const QString &output)
 {
-    if (isUsableName(name))
-        names.append(name);
-}
-
-QStringList dpkgPackages(const QString &output)
-{
-    // Packages marked deinstall, purge or hold are not installed for us.
     static const QRegularExpression installed(QStringLiteral("\\s+install$"));
     QStringList names;
-    for (const QString &line : listingLines(output)) {
-        if (line.contains(installed))
-            appendName(names, firstField(line));
+    for (const QString &rawLine : output.split(QLatin1Char('\n'))) {
+        // Trimmed, so that CRLF output and stray blanks give the same names
+        // as clean output.
+        const QString line = rawLine.trimmed();
+        if (rule == ListingRule::SelectedFirstField && !line.contains(installed))
+            continue;
+        const QString name = rule == ListingRule::WholeLine ? line : firstField(line);
+        // Garbage would be empty rows, and a name the manager would read as
+        // an option must never reach it.
+        if (CommandRunner::isSafeArgument(name))
+            names.append(name);
     }
     return names;
-}
-
-QStringList rpmPackages(const QString &output)
-{
-    QStringList names;
-    for (const QString &line : listingLines(output))
-        appendName(names, line);
-    return names;
-}
-
-QStringList pacmanPackages(const QString &output)
-{
-    QStringList names;
-    for (const QString &line : listingLines(output))
-        appendName(names, firstField(line));
-    return names;
-}
-
-QFileInfoList cacheFiles(const QString &dir)
-{
-    // An empty path would make QDir list the working directory.
-    if (dir.isEmpty())
-        return {};
-    // QDir::Files keeps links to regular files and drops dangling links,
-    // folders, special files and, without QDir::Hidden, dot entries.
-    return QDir(dir).entryInfoList(QDir::Files, QDir::NoSort);
 }
 
 } // namespace
@@ -117,14 +114,9 @@ PackageManagerKind detectedManager()
 
 PackageManagerKind PackageCommands::detectManager(const std::function<bool(const QString &)> &isAvailable)
 {
-    static const std::pair<const char *, PackageManagerKind> candidates[] = {
-        {"apt-get", PackageManagerKind::Apt},   {"dnf", PackageManagerKind::Dnf},
-        {"yum", PackageManagerKind::Yum},       {"pacman", PackageManagerKind::Pacman},
-        {"zypper", PackageManagerKind::Zypper},
-    };
-    for (const auto &candidate : candidates) {
-        if (isAvailable(QString::fromLatin1(candidate.first)))
-            return candidate.second;
+    for (const Manager &manager : managers) {
+        if (isAvailable(QString::fromLatin1(manager.program)))
+            return manager.kind;
     }
     return PackageManagerKind::Unknown;
 }
@@ -132,68 +124,31 @@ PackageManagerKind PackageCommands::detectManager(const std::function<bool(const
 QStringList PackageCommands::installedPackages()
 {
     const PackageManagerKind kind = detectedManager();
-    QString commandLine;
-    switch (kind) {
-    case PackageManagerKind::Apt:
-        commandLine = QStringLiteral("dpkg --get-selections 2> /dev/null");
-        break;
-    case PackageManagerKind::Dnf:
-    case PackageManagerKind::Yum:
-        commandLine = QStringLiteral("rpm -qa 2> /dev/null");
-        break;
-    case PackageManagerKind::Pacman:
-        commandLine = QStringLiteral("pacman -Q 2> /dev/null");
-        break;
-    case PackageManagerKind::Zypper:
-    case PackageManagerKind::Unknown:
+    const Manager *manager = managerRow(kind);
+    if (!manager || !manager->listingCommand)
         return {};
-    }
-
-    return parseListing(
-        kind, CommandRunner::runOrEmpty(lcUninstall, QStringLiteral("bash"), {QStringLiteral("-c"), commandLine}));
+    return parseListing(kind,
+                        CommandRunner::runOrEmpty(lcUninstall, QStringLiteral("bash"),
+                                                  {QStringLiteral("-c"), QLatin1String(manager->listingCommand)}));
 }
 
 QStringList PackageCommands::parseListing(PackageManagerKind kind, const QString &output)
 {
-    switch (kind) {
-    case PackageManagerKind::Apt:
-        return dpkgPackages(output);
-    case PackageManagerKind::Dnf:
-    case PackageManagerKind::Yum:
-        return rpmPackages(output);
-    case PackageManagerKind::Pacman:
-        return pacmanPackages(output);
-    case PackageManagerKind::Zypper:
-    case PackageManagerKind::Unknown:
-        break;
-    }
-    return {};
+    const Manager *manager = managerRow(kind);
+    if (!manager || !manager->listingCommand)
+        return {};
+    return namesIn(manager->listingRule, output);
 }
 
 bool PackageCommands::removePackages(QStringList names)
 {
-    QString program;
-    switch (detectedManager()) {
-    case PackageManagerKind::Apt:
-        program = QStringLiteral("apt-get");
-        break;
-    case PackageManagerKind::Dnf:
-        program = QStringLiteral("dnf");
-        break;
-    case PackageManagerKind::Yum:
-        program = QStringLiteral("yum");
-        break;
-    case PackageManagerKind::Pacman:
-        program = QStringLiteral("pacman");
-        break;
-    case PackageManagerKind::Zypper:
-    case PackageManagerKind::Unknown:
+    const Manager *manager = managerRow(detectedManager());
+    if (!manager || !manager->removeBefore)
         return false;
-    }
 
     QStringList usable;
     for (const QString &name : qAsConst(names)) {
-        if (isUsableName(name))
+        if (CommandRunner::isSafeArgument(name))
             usable.append(name);
         else
             qCWarning(lcUninstall) << "Not removing a package with the name" << name;
@@ -203,23 +158,9 @@ bool PackageCommands::removePackages(QStringList names)
         return false;
 
     // Names are separate arguments, never a shell line.
-    QStringList arguments;
-    if (program == QLatin1String("pacman"))
-        arguments = usable + QStringList{QStringLiteral("--noconfirm"), QStringLiteral("-R")};
-    else
-        arguments = QStringList{QStringLiteral("remove"), QStringLiteral("-y")} + usable;
-    CommandRunner::runAsRoot(lcUninstall, program, arguments);
+    CommandRunner::runAsRoot(lcUninstall, QString::fromLatin1(manager->program),
+                             words(manager->removeBefore) + usable + words(manager->removeAfter));
     return true;
-}
-
-QFileInfoList PackageCommands::aptCacheFiles()
-{
-    return cacheFiles(aptCacheDir());
-}
-
-QFileInfoList PackageCommands::pacmanCacheFiles()
-{
-    return cacheFiles(pacmanCacheDir());
 }
 
 QString PackageCommands::aptCacheDirectory()
@@ -230,11 +171,6 @@ QString PackageCommands::aptCacheDirectory()
 QString PackageCommands::pacmanCacheDirectory()
 {
     return pacmanCacheDir();
-}
-
-bool PackageCommands::isUsableName(const QString &name)
-{
-    return ::isUsableName(name);
 }
 
 void PackageCommands::setManagerForTesting(PackageManagerKind kind)

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QFileInfoList>
 #include <QString>
 #include <QStringList>
 
@@ -21,44 +20,35 @@ enum class PackageManagerKind {
 // initialised (before any thread starts) and only read afterwards.
 PackageManagerKind detectedManager();
 
-// Lists and removes the distribution's packages and lists its package cache.
+// Lists and removes the distribution's packages and names its package cache.
 // Stateless apart from the detected manager and the two cache folders, which
 // tests may replace.
-class PackageCommands
-{
-public:
-    // The first of apt-get, dnf, yum, pacman and zypper that isAvailable
-    // accepts, in that order; Unknown when none is.
-    static PackageManagerKind detectManager(const std::function<bool(const QString &)> &isAvailable);
+namespace PackageCommands {
 
-    // Names as the package manager prints them, in its order. A listing that
-    // cannot run gives an empty list and a critical log line. Lines that
-    // cannot be package names (empty, control characters, a leading "-") are
-    // left out.
-    static QStringList installedPackages();
+// The first of apt-get, dnf, yum, pacman and zypper that isAvailable
+// accepts, in that order; Unknown when none is.
+PackageManagerKind detectManager(const std::function<bool(const QString &)> &isAvailable);
 
-    // The names in a listing command's output for that manager, by the same
-    // rules as installedPackages(); empty for Zypper and Unknown.
-    static QStringList parseListing(PackageManagerKind kind, const QString &output);
+// Names as the package manager prints them, in its order. A listing that
+// cannot run gives an empty list and a critical log line. Lines that cannot
+// be package names (see CommandRunner::isSafeArgument) are left out.
+QStringList installedPackages();
 
-    // One pkexec run of the manager's removal for all names. True when a
-    // command was run, whatever its outcome; false for an unsupported manager
-    // or when no usable name is left.
-    static bool removePackages(QStringList names);
+// The names in a listing command's output for that manager, by the same
+// rules as installedPackages(); empty for Zypper and Unknown.
+QStringList parseListing(PackageManagerKind kind, const QString &output);
 
-    // Regular files (and links to them) in the cache folder, unsorted; hidden
-    // entries, folders and dangling links are left out. Empty when missing.
-    static QFileInfoList aptCacheFiles();
-    static QFileInfoList pacmanCacheFiles();
-    // The two cache folders themselves.
-    static QString aptCacheDirectory();
-    static QString pacmanCacheDirectory();
+// One pkexec run of the manager's removal for all names. True when a command
+// was run, whatever its outcome; false for an unsupported manager or when no
+// usable name is left.
+bool removePackages(QStringList names);
 
-    // Whether a name may be shown and handed to a package manager running
-    // as root (not empty, no control characters, no leading "-").
-    static bool isUsableName(const QString &name);
+// The two cache folders, which the junk scanner lists.
+QString aptCacheDirectory();
+QString pacmanCacheDirectory();
 
-    // For tests only, before any other thread runs.
-    static void setManagerForTesting(PackageManagerKind kind);
-    static void setCacheDirectoriesForTesting(const QString &aptDir, const QString &pacmanDir);
-};
+// For tests only, before any other thread runs.
+void setManagerForTesting(PackageManagerKind kind);
+void setCacheDirectoriesForTesting(const QString &aptDir, const QString &pacmanDir);
+
+} // namespace PackageCommands

@@ -10,25 +10,11 @@ namespace {
 
 const QString systemctl = QStringLiteral("systemctl");
 
-// A unit name systemctl will read as a unit. A leading "-" would turn it into
-// an option (and with pkexec in front, an option of a root command); control
-// characters only come from garbage, and a NUL would cut the argument short.
-bool isUsableUnit(const QString &unit)
-{
-    if (unit.isEmpty() || unit.startsWith(QLatin1Char('-')))
-        return false;
-    for (const QChar ch : unit) {
-        if (ch.category() == QChar::Other_Control)
-            return false;
-    }
-    return true;
-}
-
 // systemctl's trimmed output, or an empty string (with a log line) when it
 // could not be run or the unit is not one we pass on.
 QString query(const QString &action, const QString &unit)
 {
-    if (!isUsableUnit(unit)) {
+    if (!CommandRunner::isSafeArgument(unit)) {
         qCWarning(lcServices) << "Not asking systemctl about the unit" << unit;
         return QString();
     }
@@ -37,7 +23,7 @@ QString query(const QString &action, const QString &unit)
 
 bool change(const QString &action, const QString &name)
 {
-    if (!isUsableUnit(name)) {
+    if (!CommandRunner::isSafeArgument(name)) {
         qCWarning(lcServices) << "Not running systemctl" << action << "for the unit" << name;
         return false;
     }
@@ -88,7 +74,7 @@ QList<ServiceTool::UnitFile> ServiceTool::parseUnitFiles(const QString &output)
         UnitFile unitFile;
         unitFile.unit = fields.constFirst().trimmed();
         // Garbage, or a name that every later command would take for an option.
-        if (!isUsableUnit(unitFile.unit)) {
+        if (!CommandRunner::isSafeArgument(unitFile.unit)) {
             qCWarning(lcServices) << "Leaving out the unit" << unitFile.unit;
             continue;
         }

@@ -22,16 +22,6 @@ bool ToolCenter::removePackages(QStringList names) const
     return PackageCommands::removePackages(std::move(names));
 }
 
-QFileInfoList ToolCenter::aptCacheFiles() const
-{
-    return PackageCommands::aptCacheFiles();
-}
-
-QFileInfoList ToolCenter::pacmanCacheFiles() const
-{
-    return PackageCommands::pacmanCacheFiles();
-}
-
 ServiceList ToolCenter::listServices() const
 {
     return ServiceTool::listServices();

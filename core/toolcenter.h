@@ -3,7 +3,6 @@
 
 #include "core/service.h"
 
-#include <QFileInfoList>
 #include <QStringList>
 
 // The one object through which pages reach the system tools. It keeps no
@@ -16,8 +15,6 @@ public:
 
     QStringList installedPackages() const;
     bool removePackages(QStringList names) const;
-    QFileInfoList aptCacheFiles() const;
-    QFileInfoList pacmanCacheFiles() const;
 
     ServiceList listServices() const;
     QString getServiceDescription(const QString &unit) const;

@@ -1,18 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The package tool: which manager is picked, how each manager's listing is
-// read, the exact removal commands (through the fake pkexec) and the cache
-// listings. dpkg, rpm and pacman are the fakes of tests/fakebin, fed from
-// tests/fixtures/packages.
+// read and the exact removal commands (through the fake pkexec). dpkg, rpm
+// and pacman are the fakes of tests/fakebin, fed from tests/fixtures/packages.
 #include "core/commandrunner.h"
 #include "core/packagecommands.h"
 #include "core/toolcenter.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(PackageManagerKind)
 
@@ -49,15 +45,6 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-QStringList fileNames(const QFileInfoList &infos)
-{
-    QStringList names;
-    for (const QFileInfo &info : infos)
-        names.append(info.fileName());
-    names.sort();
-    return names;
-}
-
 } // namespace
 
 class TestPackageCommands : public QObject
@@ -79,9 +66,6 @@ private slots:
     void garbageOutputGivesNoUnusableNames();
     void removal_data();
     void removal();
-    void cacheListing_data();
-    void cacheListing();
-    void missingCacheFolderIsEmpty();
     void toolCenterForwardsToTheTool();
 
 private:
@@ -349,59 +333,6 @@ void TestPackageCommands::removal()
     QCOMPARE(readLog(), command);
 }
 
-void TestPackageCommands::cacheListing_data()
-{
-    QTest::addColumn<bool>("apt");
-
-    QTest::newRow("apt") << true;
-    QTest::newRow("pacman") << false;
-}
-
-void TestPackageCommands::cacheListing()
-{
-    QFETCH(bool, apt);
-
-    // A cache folder with two packages, a partial-download folder, a hidden
-    // file, a link to a package kept elsewhere (listed: it is the link that
-    // the cleaner would delete), a link to a folder, a dangling link and a
-    // pipe (none of them listed). The other cache folder holds a decoy.
-    QTemporaryDir cache;
-    QTemporaryDir other;
-    QTemporaryDir elsewhere;
-    QVERIFY(cache.isValid() && other.isValid() && elsewhere.isValid());
-    QDir dir(cache.path());
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("a_1.0_amd64.deb")), "a"));
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("b-2.0-1-x86_64.pkg.tar.zst")), "bb"));
-    QVERIFY(dir.mkdir(QStringLiteral("partial")));
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("partial/c.deb")), "c"));
-    QVERIFY(writeFile(dir.filePath(QStringLiteral(".hidden.deb")), "h"));
-    QVERIFY(writeFile(QDir(elsewhere.path()).filePath(QStringLiteral("target.deb")), "t"));
-    QVERIFY(QFile::link(QDir(elsewhere.path()).filePath(QStringLiteral("target.deb")),
-                        dir.filePath(QStringLiteral("link.deb"))));
-    QVERIFY(QFile::link(elsewhere.path(), dir.filePath(QStringLiteral("folder-link"))));
-    QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone.deb")), dir.filePath(QStringLiteral("dangling.deb"))));
-    QCOMPARE(mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe"))).constData(), 0600), 0);
-    QVERIFY(writeFile(QDir(other.path()).filePath(QStringLiteral("decoy.deb")), "d"));
-
-    if (apt)
-        PackageCommands::setCacheDirectoriesForTesting(cache.path() + QLatin1Char('/'), other.path());
-    else
-        PackageCommands::setCacheDirectoriesForTesting(other.path(), cache.path() + QLatin1Char('/'));
-    const QFileInfoList files = apt ? PackageCommands::aptCacheFiles() : PackageCommands::pacmanCacheFiles();
-
-    QCOMPARE(fileNames(files), (QStringList{"a_1.0_amd64.deb", "b-2.0-1-x86_64.pkg.tar.zst", "link.deb"}));
-    for (const QFileInfo &info : files)
-        QCOMPARE(info.absolutePath(), cache.path());
-}
-
-void TestPackageCommands::missingCacheFolderIsEmpty()
-{
-    const QString missing = m_temp.filePath(QStringLiteral("no such folder/"));
-    PackageCommands::setCacheDirectoriesForTesting(missing, missing);
-    QVERIFY(PackageCommands::aptCacheFiles().isEmpty());
-    QVERIFY(PackageCommands::pacmanCacheFiles().isEmpty());
-}
-
 void TestPackageCommands::toolCenterForwardsToTheTool()
 {
     ToolCenter *center = ToolCenter::instance();
@@ -413,15 +344,6 @@ void TestPackageCommands::toolCenterForwardsToTheTool()
     QCOMPARE(center->installedPackages(), (QStringList{"acl", "bash", "lib32-glibc", "linux"}));
     QVERIFY(center->removePackages({QStringLiteral("acl"), QStringLiteral("linux")}));
     QCOMPARE(readLog(), QStringLiteral("pacman -Q\npkexec pacman acl linux --noconfirm -R\n"));
-
-    QTemporaryDir aptDir;
-    QTemporaryDir pacmanDir;
-    QVERIFY(aptDir.isValid() && pacmanDir.isValid());
-    QVERIFY(writeFile(QDir(aptDir.path()).filePath(QStringLiteral("x.deb")), "x"));
-    QVERIFY(writeFile(QDir(pacmanDir.path()).filePath(QStringLiteral("y.pkg.tar.zst")), "y"));
-    PackageCommands::setCacheDirectoriesForTesting(aptDir.path(), pacmanDir.path());
-    QCOMPARE(fileNames(center->aptCacheFiles()), QStringList{"x.deb"});
-    QCOMPARE(fileNames(center->pacmanCacheFiles()), QStringList{"y.pkg.tar.zst"});
 }
 
 QTEST_GUILESS_MAIN(TestPackageCommands)

@@ -21,6 +21,8 @@ private slots:
     void runAsRootPassesProgramAndArgumentsToPkexec();
     void runAsRootLogsInTheCallersCategoryWhenPkexecIsMissing();
     void isProgramAvailable();
+    void isSafeArgument_data();
+    void isSafeArgument();
 
     void readTextStopsAtNulAndIsNullWhenMissing();
     void readLinesTrimsAndKeepsEmptyParts_data();
@@ -131,6 +133,39 @@ void TestUtilities::isProgramAvailable()
 {
     QVERIFY(CommandRunner::isProgramAvailable(QStringLiteral("bash")));
     QVERIFY(!CommandRunner::isProgramAvailable(QStringLiteral("tidvarn-no-such-program")));
+}
+
+void TestUtilities::isSafeArgument_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("safe");
+
+    QTest::newRow("package") << "bash" << true;
+    QTest::newRow("multiarch package") << "libc6:amd64" << true;
+    QTest::newRow("rpm package") << "bash-5.2.15-1.fc38.x86_64" << true;
+    QTest::newRow("unit") << "cups.service" << true;
+    QTest::newRow("dash inside and at the end") << "lib-foo-" << true;
+    QTest::newRow("not Latin") << QStringLiteral("软件包") << true;
+    // One argument to exec: no shell ever reads it.
+    QTest::newRow("shell syntax") << "a b;$(touch x)" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("short option") << "-y" << false;
+    QTest::newRow("long option") << "--root=/tmp/x" << false;
+    QTest::newRow("lone dash") << "-" << false;
+    QTest::newRow("line feed") << "a\nb" << false;
+    QTest::newRow("NUL") << QString::fromLatin1("a\0b", 3) << false;
+    QTest::newRow("escape sequence") << "\x1b[31mred" << false;
+    QTest::newRow("DEL") << "a\x7f" << false;
+    QTest::newRow("C1 control") << QStringLiteral("a\u0085b") << false;
+    QTest::newRow("blank before a dash") << " -y" << true;
+}
+
+void TestUtilities::isSafeArgument()
+{
+    QFETCH(QString, argument);
+    QFETCH(bool, safe);
+
+    QCOMPARE(CommandRunner::isSafeArgument(argument), safe);
 }
 
 void TestUtilities::readTextStopsAtNulAndIsNullWhenMissing()

@@ -142,7 +142,7 @@ void AptGetBackend::simulate(const RemovableAppList &apps)
     QStringList names;
     for (const RemovableApp &app : apps) {
         for (const QString &name : app.packages) {
-            if (PackageCommands::isUsableName(name))
+            if (CommandRunner::isSafeArgument(name))
                 names.append(name);
             else
                 qCWarning(lcUninstall) << "Not removing a package with the name" << name;
