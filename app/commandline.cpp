@@ -5,6 +5,7 @@
 #include "app/cleanstatistics.h"
 #include "app/identity.h"
 #include "app/translation.h"
+#include "core/junkcategory.h"
 #include "core/junkcleaner.h"
 #include "core/junkjsonwriter.h"
 #include "core/junkscanner.h"
@@ -15,8 +16,6 @@
 #include <QDir>
 #include <QTextStream>
 
-#include <iterator>
-
 #include <atomic>
 #include <memory>
 #include <csignal>
@@ -25,36 +24,15 @@
 
 namespace {
 
-struct Category {
-    OptionType type;
-    const char *id;
-    // As the Clean page's result tree names it.
-    const char *name;
-};
-
-// In the Clean page's order, which is also the order of the output.
-const Category categories[] = {
-    {OptionCache, "cache", QT_TRANSLATE_NOOP("CommandLine", "应用缓存")},
-    {OptionLog, "log", QT_TRANSLATE_NOOP("CommandLine", "日志文件")},
-    {OptionBrowser, "browser", QT_TRANSLATE_NOOP("CommandLine", "浏览器缓存")},
-    {OptionRecycleBin, "trash", QT_TRANSLATE_NOOP("CommandLine", "回收站")},
-};
-
-// What the Clean page ticks when it opens.
-const OptionType defaultCategories[] = {OptionCache, OptionLog};
-
-const Category &category(OptionType type)
+const JunkCategory &category(OptionType type)
 {
-    for (const Category &entry : categories) {
-        if (entry.type == type)
-            return entry;
-    }
-    return categories[0];
+    const JunkCategory *found = JunkCategory::find(type);
+    return found ? *found : JunkCategory::all().first();
 }
 
 QString categoryName(OptionType type)
 {
-    return QCoreApplication::translate("CommandLine", category(type).name);
+    return category(type).translatedLabel();
 }
 
 QString readable(const QByteArray &path)
@@ -210,24 +188,34 @@ int CommandLine::run(const QStringList &arguments)
         return list();
     }
 
-    QVector<bool> chosen(int(std::size(categories)), false);
+    const QVector<JunkCategory> &categories = JunkCategory::all();
+    QVector<bool> chosen(categories.size(), false);
     for (const QString &word : qAsConst(words)) {
         int found = -1;
-        for (int i = 0; i < int(std::size(categories)); ++i) {
-            if (word == QLatin1String(categories[i].id))
+        for (int i = 0; i < categories.size(); ++i) {
+            if (word == QLatin1String(categories.at(i).id))
                 found = i;
         }
-        if (found < 0)
-            return usageError(tr("未知的类别：%1（可用：cache、log、browser、trash）").arg(readable(word)));
+        if (found < 0) {
+            QStringList ids;
+            for (const JunkCategory &entry : categories)
+                ids.append(QLatin1String(entry.id));
+            return usageError(tr("未知的类别：%1（可用：%2）").arg(readable(word), ids.join(QStringLiteral("、"))));
+        }
         chosen[found] = true;
     }
     QVector<OptionType> selection;
-    for (int i = 0; i < int(std::size(categories)); ++i) {
+    for (int i = 0; i < categories.size(); ++i) {
         if (chosen.at(i))
-            selection.append(categories[i].type);
+            selection.append(categories.at(i).type);
     }
-    if (selection.isEmpty())
-        selection = QVector<OptionType>(std::begin(defaultCategories), std::end(defaultCategories));
+    if (selection.isEmpty()) {
+        // None named: what the Clean page ticks when it opens.
+        for (const JunkCategory &entry : categories) {
+            if (entry.tickedByDefault)
+                selection.append(entry.type);
+        }
+    }
 
     // Without HOME, Qt takes "/" as the home folder, and a relative HOME
     // is taken from the working folder: neither is the user's.
@@ -241,8 +229,8 @@ int CommandLine::run(const QStringList &arguments)
 
 int CommandLine::list()
 {
-    for (const Category &entry : categories)
-        m_out << entry.id << '\t' << categoryName(entry.type) << '\n';
+    for (const JunkCategory &entry : JunkCategory::all())
+        m_out << entry.id << '\t' << entry.translatedLabel() << '\n';
     return Success;
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/categoryroot.h"
 #include "core/filetreewalker.h"
+#include "core/junkcategory.h"
 #include "core/junkpaths.h"
 #include "core/logging.h"
 #include "core/packagecommands.h"
@@ -243,35 +244,52 @@ QVector<QByteArray> present(const CategoryRoot &folder, const QList<QByteArray> 
     return found;
 }
 
-void listTrash(const std::atomic_bool *stop, JunkEntryList *entries, Removals *removed)
+void listTrash(OptionType category, JunkRoot root, const std::atomic_bool *stop, JunkEntryList *entries,
+               Removals *removed)
 {
-    const CategoryRoot folder(JunkRoot::Trash);
+    const CategoryRoot folder(root);
     if (folder.refusal() != JunkObstacle::None) {
-        addRefused(OptionRecycleBin, JunkRoot::Trash, folder, entries, removed);
+        addRefused(category, root, folder, entries, removed);
         return;
     }
     const QList<QByteArray> names{QByteArrayLiteral("files"), QByteArrayLiteral("info")};
     // A scan of the trash is quick and not cut short; a removal may be.
-    measureAll(OptionRecycleBin, JunkRoot::Trash, folder, present(folder, names, nullptr), removed ? stop : nullptr,
-               entries, removed);
+    measureAll(category, root, folder, present(folder, names, nullptr), removed ? stop : nullptr, entries, removed);
 }
 
 // Today's browser folder, whether it exists or not, then the caches of the
-// Chromium browsers in "~/.cache", of each Firefox profile and of the
-// Flatpak builds of both. When "~/.cache" itself is refused, its browser
-// entry says why and nothing below it is looked at.
-void listBrowsers(const std::atomic_bool *stop, JunkEntryList *entries, Removals *removed)
+// Chromium browsers in root ("~/.cache"). False when root is refused: its
+// browser entry says why, and the other browser caches are not looked at.
+bool listBrowserFolders(OptionType category, JunkRoot root, const std::atomic_bool *stop, JunkEntryList *entries,
+                        Removals *removed)
 {
     const QList<QByteArray> folders = JunkPaths::browserCacheFolders();
-    const CategoryRoot cache(JunkRoot::HomeCache);
+    const CategoryRoot cache(root);
     const Listing entriesListing = Listing::Entries;
     QVector<QByteArray> names{folders.first()};
     names += present(cache, folders.mid(1), &entriesListing);
-    measureAll(OptionBrowser, JunkRoot::HomeCache, cache, names, stop, entries, removed);
-    if (cache.refusal() != JunkObstacle::None)
-        return;
-    for (JunkRoot root : {JunkRoot::FirefoxCache, JunkRoot::FlatpakFirefoxCache, JunkRoot::FlatpakChromiumCache})
-        list(OptionBrowser, root, Listing::Entries, {}, stop, entries, removed);
+    measureAll(category, root, cache, names, stop, entries, removed);
+    return cache.refusal() == JunkObstacle::None;
+}
+
+// A package cache is listed only for the package manager that keeps it.
+bool packageCacheInUse(JunkRoot root)
+{
+    switch (root) {
+    case JunkRoot::AptArchives:
+        return detectedManager() == PackageManagerKind::Apt;
+    case JunkRoot::PacmanPackages:
+        switch (detectedManager()) {
+        case PackageManagerKind::Dnf:
+        case PackageManagerKind::Yum:
+        case PackageManagerKind::Pacman:
+            return true;
+        default:
+            return false;
+        }
+    default:
+        return true;
+    }
 }
 
 } // namespace
@@ -290,36 +308,32 @@ JunkEntryList JunkScanner::scanAndRemove(OptionType type, const std::atomic_bool
 JunkEntryList JunkScanner::walk(OptionType type, const std::atomic_bool *stop, QVector<JunkCleanResult> *removed)
 {
     JunkEntryList entries;
-    switch (type) {
-    case OptionCache:
-        switch (detectedManager()) {
-        case PackageManagerKind::Apt:
-            list(type, JunkRoot::AptArchives, Listing::Files, {}, stop, &entries, removed);
+    const JunkCategory *category = JunkCategory::find(type);
+    if (!category)
+        return entries;
+    bool browserFoldersRefused = false;
+    for (const JunkSource &source : category->sources) {
+        switch (source.listing) {
+        case JunkListing::Files:
+        case JunkListing::Entries:
+            if (packageCacheInUse(source.root))
+                list(type, source.root, source.listing == JunkListing::Files ? Listing::Files : Listing::Entries, {},
+                     stop, &entries, removed);
             break;
-        case PackageManagerKind::Dnf:
-        case PackageManagerKind::Yum:
-        case PackageManagerKind::Pacman:
-            list(type, JunkRoot::PacmanPackages, Listing::Files, {}, stop, &entries, removed);
+        case JunkListing::AppCaches:
+            list(type, source.root, Listing::Entries, JunkPaths::foldersNotInAppCache(), stop, &entries, removed);
             break;
-        case PackageManagerKind::Zypper:
-        case PackageManagerKind::Unknown:
+        case JunkListing::BrowserFolders:
+            browserFoldersRefused = !listBrowserFolders(type, source.root, stop, &entries, removed);
+            break;
+        case JunkListing::BrowserProfiles:
+            if (!browserFoldersRefused)
+                list(type, source.root, Listing::Entries, {}, stop, &entries, removed);
+            break;
+        case JunkListing::TrashFolders:
+            listTrash(type, source.root, stop, &entries, removed);
             break;
         }
-        // The browsers' folders are only counted under their own category.
-        list(type, JunkRoot::HomeCache, Listing::Entries, JunkPaths::foldersNotInAppCache(), stop, &entries, removed);
-        break;
-    case OptionLog:
-        list(type, JunkRoot::CrashReports, Listing::Files, {}, stop, &entries, removed);
-        list(type, JunkRoot::Logs, Listing::Entries, {}, stop, &entries, removed);
-        break;
-    case OptionBrowser:
-        listBrowsers(stop, &entries, removed);
-        break;
-    case OptionRecycleBin:
-        listTrash(stop, &entries, removed);
-        break;
-    case OptionEnd:
-        break;
     }
     return entries;
 }

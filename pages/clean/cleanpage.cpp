@@ -4,6 +4,7 @@
 #include "ui_cleanpage.h"
 
 #include "app/cleanstatistics.h"
+#include "core/junkcategory.h"
 #include "core/junkpaths.h"
 #include "core/junkscanner.h"
 #include "core/sizeformat.h"
@@ -20,14 +21,10 @@
 #include <QtConcurrent>
 
 #include <algorithm>
-#include <array>
 #include <iterator>
 
 namespace {
 
-const std::array<const char *, 4> categoryLabels = {
-    QT_TRANSLATE_NOOP("CleanPage", "应用缓存"), QT_TRANSLATE_NOOP("CleanPage", "日志文件"),
-    QT_TRANSLATE_NOOP("CleanPage", "浏览器缓存"), QT_TRANSLATE_NOOP("CleanPage", "回收站")};
 const char *const defaultTitle = QT_TRANSLATE_NOOP("CleanPage", "常清理,让电脑更顺畅");
 
 // What each state shows. The busy view, when a state has one, stands over the
@@ -243,15 +240,13 @@ void CleanPage::setState(State state)
     // While scanned, the boxes mirror the tree; afterwards they choose
     // what the next scan lists again, as the user left them.
     if (face->boxesFree && oldState != Initial) {
-        for (int type = OptionCache; type <= OptionRecycleBin; ++type)
-            m_options.at(type).checkBox->setChecked(m_chosen[size_t(type)]);
+        for (const JunkCategory &category : JunkCategory::all())
+            m_options.at(category.type).checkBox->setChecked(m_chosen.contains(category.type));
     }
     // The page's first face ticks the categories a scan lists by default.
     if (state == Ready && oldState == Initial) {
-        m_options[OptionCache].checkBox->setChecked(true);
-        m_options[OptionLog].checkBox->setChecked(true);
-        m_options[OptionBrowser].checkBox->setChecked(false);
-        m_options[OptionRecycleBin].checkBox->setChecked(false);
+        for (const JunkCategory &category : JunkCategory::all())
+            m_options.at(category.type).checkBox->setChecked(category.tickedByDefault);
     }
 
     QPushButton *scan = m_ui->scanAction;
@@ -347,15 +342,15 @@ void CleanPage::startScan()
     m_trashEntries.clear();
 
     const int version = m_dataVersion;
-    std::array<bool, 4> chosen;
-    for (int i = 0; i < 4; ++i)
-        chosen[i] = m_options.at(i).checkBox->isChecked();
+    QVector<OptionType> chosen;
+    for (const JunkCategory &category : JunkCategory::all()) {
+        if (m_options.at(category.type).checkBox->isChecked())
+            chosen.append(category.type);
+    }
     m_chosen = chosen;
     auto stop = std::make_shared<std::atomic_bool>(false);
     trackJob(QtConcurrent::run([this, version, chosen, stop] {
-                 for (OptionType type : {OptionCache, OptionLog, OptionBrowser, OptionRecycleBin}) {
-                     if (!chosen[type])
-                         continue;
+                 for (OptionType type : chosen) {
                      const JunkEntryList entries = JunkScanner::scan(type, stop.get());
                      if (*stop)
                          return;
@@ -424,7 +419,7 @@ QTreeWidgetItem *CleanPage::newCategoryRow(OptionType type, quint64 total)
 {
     auto *category = new QTreeWidgetItem;
     category->setCheckState(0, Qt::Checked);
-    category->setText(0, tr(categoryLabels[type]));
+    category->setText(0, JunkCategory::find(type)->translatedLabel());
     category->setText(1, SizeFormat::formatSize(total));
     category->setData(0, TypeRole, int(type));
     category->setData(0, SizeRole, total);
@@ -470,7 +465,7 @@ QTreeWidgetItem *CleanPage::categoryRow(int type) const
 
 void CleanPage::onOptionScanResult(int dataVersion, OptionType type, JunkEntryList dataList)
 {
-    if (m_state != Scanning || dataVersion != m_dataVersion || type < OptionCache || type > OptionEnd)
+    if (m_state != Scanning || dataVersion != m_dataVersion || (type != OptionEnd && !JunkCategory::find(type)))
         return;
     PendingResult result;
     result.type = type;
@@ -632,9 +627,9 @@ void CleanPage::syncOptionBoxes()
 {
     if (m_state != Scanned)
         return;
-    for (int type = OptionCache; type <= OptionRecycleBin; ++type) {
-        QCheckBox *box = m_options.at(type).checkBox;
-        const QTreeWidgetItem *category = categoryRow(type);
+    for (const JunkCategory &junk : JunkCategory::all()) {
+        QCheckBox *box = m_options.at(junk.type).checkBox;
+        const QTreeWidgetItem *category = categoryRow(junk.type);
         box->setEnabled(category != nullptr);
         if (!category)
             continue;
@@ -660,7 +655,7 @@ void CleanPage::refreshSummary()
         else
             shown = category->checkState(0) != Qt::Unchecked ? sizeOf(category, SelectedSizeRole) : 0;
         selectedTotal = addBytes(selectedTotal, shown);
-        if (type >= OptionCache && type <= OptionRecycleBin)
+        if (JunkCategory::find(OptionType(type)))
             m_options.at(type).setResult(SizeFormat::formatSize(shown), true);
     }
     if (m_state == Scanned) {

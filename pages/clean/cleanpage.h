@@ -13,7 +13,6 @@
 #include <QVector>
 #include <QWidget>
 
-#include <array>
 #include <atomic>
 #include <memory>
 
@@ -127,7 +126,7 @@ private:
     QVector<int> m_trashEntries;
     QList<PendingResult> m_pending;
     // The categories the user chose for the last scan.
-    std::array<bool, 4> m_chosen{};
+    QVector<OptionType> m_chosen;
     // What the last clean shows on each category's option row.
     QMap<int, QString> m_outcomes;
     QTimer m_fillTimer;
