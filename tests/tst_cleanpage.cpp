@@ -17,7 +17,6 @@ DWIDGET_USE_NAMESPACE
 #include <QLabel>
 #include <QMap>
 #include <QPushButton>
-#include <QProcess>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStyleOptionViewItem>
@@ -26,24 +25,21 @@ DWIDGET_USE_NAMESPACE
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <chrono>
 #include <fcntl.h>
 #include <limits>
 #include <unistd.h>
 
 #include "junkfixture.h"
 #include "testfiles.h"
+#include "testprocess.h"
+
+using namespace std::chrono_literals;
 
 namespace {
 
 const QString testRoot = qEnvironmentVariable("TIDVARN_TEST_ROOT");
 constexpr int jobTimeoutMs = 30000;
-
-bool run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
 
 quint64 storedSize(const char *key)
 {
@@ -133,6 +129,8 @@ void TestCleanPage::init()
 void TestCleanPage::createPage()
 {
     m_page = new CleanPage;
+    // The busy view's pauses are for people; tests that need one set it.
+    m_page->session()->setPauses(0ms, 0ms);
     m_page->resize(780, 660);
     m_page->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_page));
@@ -384,7 +382,8 @@ void TestCleanPage::unremovableEntriesStandApart()
         QSKIP("needs a private mount namespace: run as root through tests/run-test.sh --mount-ns");
     writeFile(m_home + "/.cache/a", QByteArray(100, 'a'));
     QVERIFY(QDir().mkpath(m_home + "/.cache/mounted"));
-    QVERIFY(run("mount", {"-t", "tmpfs", "tmpfs", m_home + "/.cache/mounted"}));
+    MountGuard mounts;
+    QVERIFY(mounts.mount({"-t", "tmpfs", "tmpfs"}, m_home + "/.cache/mounted"));
     writeFile(m_home + "/.cache/mounted/other", QByteArray(1000, 'o'));
     chooseCategories(true, false, false, false);
     scan();
@@ -405,7 +404,6 @@ void TestCleanPage::unremovableEntriesStandApart()
     QCOMPARE(storedSize("LastCleanSize"), sizeA);
     // Part of the category stays: not "清理完成".
     QCOMPARE(find<QLabel>("c_desc")->text(), QStringLiteral("%1（部分保留）").arg(SizeFormat::formatSize(sizeA)));
-    run("umount", {"-l", m_home + "/.cache/mounted"});
 }
 
 void TestCleanPage::namesShowAsTheyAre()
@@ -562,6 +560,8 @@ void TestCleanPage::sizesAbove4GiBDoNotWrap()
 // category and a stale end marker change nothing.
 void TestCleanPage::staleVersionResultsAreDropped()
 {
+    // The scan's own end marker comes after the pause, long after the stale ones.
+    m_page->session()->setPauses(1000ms, 0ms);
     chooseCategories(false, false, false, false);
     QTest::mouseClick(mainButton(), Qt::LeftButton);
     QCOMPARE(m_page->state(), int(CleanPage::Scanning));
@@ -630,13 +630,14 @@ void TestCleanPage::refusedTrashShowsItsReason()
 
 void TestCleanPage::stoppedScanResultsAreDropped()
 {
+    m_page->session()->setPauses(200ms, 0ms);
     chooseCategories(true, true, false, false);
     QTest::mouseClick(mainButton(), Qt::LeftButton);
     QTest::mouseClick(find<QPushButton>("cancelAction"), Qt::LeftButton);
     QCOMPARE(m_page->state(), int(CleanPage::Ready));
     QCOMPARE(mainButton()->text(), QStringLiteral("开始扫描"));
-    // The stopped scan's end marker comes after 2 s and must be ignored.
-    QTest::qWait(3000);
+    // The stopped scan's end marker would come after its pause and must be ignored.
+    QTest::qWait(600);
     QCOMPARE(m_page->state(), int(CleanPage::Ready));
 }
 
@@ -802,6 +803,7 @@ void TestCleanPage::destroyingThePageDuringJobsIsSafe()
 {
     // A scan in its pause: the page goes away without waiting it out and no
     // late result reaches the destroyed page.
+    m_page->session()->setPauses(60s, 0ms);
     chooseCategories(true, true, true, true);
     QTest::mouseClick(mainButton(), Qt::LeftButton);
     QTest::qWait(200);
@@ -810,7 +812,9 @@ void TestCleanPage::destroyingThePageDuringJobsIsSafe()
     delete m_page;
     m_page = nullptr;
     qInfo() << "page destroyed during a scan after" << timer.elapsed() << "ms";
-    QTest::qWait(2500);
+    // The scan's helper had stopped before the page went: anything it sent
+    // late would be delivered within this wait.
+    QTest::qWait(500);
 
     // A clean: every selected folder is either untouched or gone, never half
     // removed and forgotten.

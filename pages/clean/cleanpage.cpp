@@ -17,8 +17,6 @@
 #include <QKeyEvent>
 #include <QSet>
 #include <QSignalBlocker>
-#include <QThread>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <iterator>
@@ -103,14 +101,6 @@ QString obstacleTip(const JunkEntry &entry)
                               : reason;
 }
 
-// Sleeps in short steps so that a stop is not kept waiting.
-bool sleepUnlessStopped(int milliseconds, const std::atomic_bool &stop)
-{
-    for (int slept = 0; slept < milliseconds && !stop; slept += 50)
-        QThread::msleep(50);
-    return !stop;
-}
-
 template <typename T> T *firstChild(QWidget *parent, Qt::FindChildOptions options)
 {
     const QList<T *> found = parent->findChildren<T *>(QString(), options);
@@ -156,9 +146,9 @@ CleanPage::CleanPage(QWidget *parent)
         connect(row.checkBox, &QCheckBox::clicked, this, [this, type] { onOptionToggled(type); });
     }
 
-    qRegisterMetaType<OptionType>("OptionType");
-    qRegisterMetaType<JunkEntryList>("JunkEntryList");
-    qRegisterMetaType<JunkCleanReport>("JunkCleanReport");
+    m_session = new CleanSession(this);
+    connect(m_session, &CleanSession::scanResult, this, &CleanPage::optionScanResult);
+    connect(m_session, &CleanSession::cleanFinished, this, &CleanPage::cleanFinish);
     connect(this, &CleanPage::optionScanResult, this, &CleanPage::onOptionScanResult);
     connect(this, &CleanPage::cleanFinish, this, &CleanPage::onCleanFinished);
 
@@ -181,13 +171,9 @@ CleanPage::CleanPage(QWidget *parent)
 
 CleanPage::~CleanPage()
 {
-    for (Job &job : m_jobs)
-        *job.stop = true;
-    for (Job &job : m_jobs)
-        job.future.waitForFinished();
     // Cleans whose report had no time to arrive still freed what they freed.
-    for (const std::shared_ptr<CleanRun> &run : qAsConst(m_cleans))
-        CleanStatistics::instance()->recordClean(run->report.bytesRemoved);
+    for (const JunkCleanReport &report : m_session->stopAll())
+        CleanStatistics::instance()->recordClean(report.bytesRemoved);
 }
 
 void CleanPage::setHeader(const QString &title, const QString &subtitle, const QString &image)
@@ -296,14 +282,14 @@ void CleanPage::on_scanAction_clicked()
 void CleanPage::on_cancelAction_clicked()
 {
     if (m_state == Scanning) {
-        stopCurrentJob();
+        m_session->stop();
         m_fillTimer.stop();
         m_pending.clear();
         setState(Ready);
     } else if (m_state == Cleaning) {
         // The clean finishes the entry in hand; its report then shows and
         // records what it freed.
-        stopCurrentJob();
+        m_session->stop();
         setState(Scanned);
     }
 }
@@ -313,27 +299,9 @@ void CleanPage::on_back_clicked()
     m_ui->stackedWidget->setCurrentIndex(0);
 }
 
-void CleanPage::trackJob(const QFuture<void> &future, const std::shared_ptr<std::atomic_bool> &stop)
-{
-    m_jobs.erase(std::remove_if(m_jobs.begin(), m_jobs.end(), [](const Job &job) { return job.future.isFinished(); }),
-                 m_jobs.end());
-    m_future = future;
-    m_currentStop = stop;
-    m_jobs.append({future, stop});
-}
-
-void CleanPage::stopCurrentJob()
-{
-    if (m_currentStop)
-        *m_currentStop = true;
-}
-
 void CleanPage::startScan()
 {
-    ++m_dataVersion;
     ++m_scanGeneration;
-    if (m_future.isRunning())
-        stopCurrentJob();
     m_fillTimer.stop();
     m_pending.clear();
     m_ui->resultTreeWidget->clear();
@@ -341,34 +309,19 @@ void CleanPage::startScan()
     m_rows.clear();
     m_trashEntries.clear();
 
-    const int version = m_dataVersion;
     QVector<OptionType> chosen;
     for (const JunkCategory &category : JunkCategory::all()) {
         if (m_options.at(category.type).checkBox->isChecked())
             chosen.append(category.type);
     }
     m_chosen = chosen;
-    auto stop = std::make_shared<std::atomic_bool>(false);
-    trackJob(QtConcurrent::run([this, version, chosen, stop] {
-                 for (OptionType type : chosen) {
-                     const JunkEntryList entries = JunkScanner::scan(type, stop.get());
-                     if (*stop)
-                         return;
-                     emit optionScanResult(version, type, entries);
-                 }
-                 if (sleepUnlessStopped(2000, *stop))
-                     emit optionScanResult(version, OptionEnd, JunkEntryList());
-             }),
-             stop);
+    m_session->startScan(chosen);
 }
 
 void CleanPage::startClean()
 {
-    ++m_dataVersion;
     auto run = std::make_shared<CleanRun>();
-    run->version = m_dataVersion;
     run->scanGeneration = m_scanGeneration;
-    run->stop = std::make_shared<std::atomic_bool>(false);
 
     JunkEntryList chosen;
     auto take = [&](int id) {
@@ -399,19 +352,7 @@ void CleanPage::startClean()
         }
     }
 
-    // A stopped clean may still be finishing its entry in hand: this one
-    // starts after it, so that reports arrive in order.
-    QFuture<void> previous = m_future;
-    CleanRun *job = run.get();
-    trackJob(QtConcurrent::run([this, job, chosen, previous]() mutable {
-                 previous.waitForFinished();
-                 job->report = JunkCleaner::clean(chosen, job->stop.get());
-                 if (!job->report.stopped)
-                     sleepUnlessStopped(1500, *job->stop);
-                 emit cleanFinish(job->version, job->report);
-             }),
-             run->stop);
-    run->future = m_future;
+    run->version = m_session->startClean(chosen);
     m_cleans.append(run);
 }
 
@@ -465,7 +406,7 @@ QTreeWidgetItem *CleanPage::categoryRow(int type) const
 
 void CleanPage::onOptionScanResult(int dataVersion, OptionType type, JunkEntryList dataList)
 {
-    if (m_state != Scanning || dataVersion != m_dataVersion || (type != OptionEnd && !JunkCategory::find(type)))
+    if (m_state != Scanning || dataVersion != m_session->version() || (type != OptionEnd && !JunkCategory::find(type)))
         return;
     PendingResult result;
     result.type = type;
@@ -811,7 +752,7 @@ void CleanPage::onCleanFinished(int dataVersion, JunkCleanReport report)
     if (run->scanGeneration == m_scanGeneration)
         applyCleanResults(*run);
 
-    const bool latest = dataVersion == m_dataVersion;
+    const bool latest = dataVersion == m_session->version();
     bool reportShown = false;
     if (latest && m_state == Cleaning) {
         m_outcomes = categoryOutcomes(*run);

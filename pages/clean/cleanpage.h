@@ -4,8 +4,8 @@
 #include "core/junkcleaner.h"
 #include "core/junkentry.h"
 #include "core/optiontype.h"
+#include "pages/clean/cleansession.h"
 
-#include <QFuture>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -13,7 +13,6 @@
 #include <QVector>
 #include <QWidget>
 
-#include <atomic>
 #include <memory>
 
 class QCheckBox;
@@ -44,6 +43,8 @@ public:
     ~CleanPage() override;
 
     int state() const { return m_state; }
+    // Its jobs; tests shorten their pauses.
+    CleanSession *session() const { return m_session; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -77,10 +78,6 @@ private:
         int next = 0;
         QTreeWidgetItem *category = nullptr;
     };
-    struct Job {
-        QFuture<void> future;
-        std::shared_ptr<std::atomic_bool> stop;
-    };
     // A clean in flight: what it was given, and its report once done.
     struct CleanRun {
         int version = 0;
@@ -89,8 +86,6 @@ private:
         // The categories ticked, wholly or in part, when it started.
         QSet<int> categories;
         JunkCleanReport report;
-        QFuture<void> future;
-        std::shared_ptr<std::atomic_bool> stop;
     };
 
     void setHeader(const QString &title, const QString &subtitle, const QString &image);
@@ -98,7 +93,6 @@ private:
     void refreshSummary();
     void startScan();
     void startClean();
-    void stopCurrentJob();
     void fillTree();
     bool fillSlice(PendingResult &result);
     QTreeWidgetItem *newCategoryRow(OptionType type, quint64 total);
@@ -111,13 +105,11 @@ private:
     void applyCleanResults(const CleanRun &run);
     void showCleanReport(const JunkCleanReport &report, bool stopped);
     QMap<int, QString> categoryOutcomes(const CleanRun &run) const;
-    void trackJob(const QFuture<void> &future, const std::shared_ptr<std::atomic_bool> &stop);
 
     std::unique_ptr<Ui::CleanPage> m_ui;
     QList<OptionRow> m_options;
     State m_state = Initial;
-    QFuture<void> m_future;
-    int m_dataVersion = 0;
+    CleanSession *m_session = nullptr;
     // Bumped by every scan: the tree and m_entries belong to one scan.
     int m_scanGeneration = 0;
     JunkEntryList m_entries;
@@ -130,7 +122,5 @@ private:
     // What the last clean shows on each category's option row.
     QMap<int, QString> m_outcomes;
     QTimer m_fillTimer;
-    std::shared_ptr<std::atomic_bool> m_currentStop;
-    QList<Job> m_jobs;
     QList<std::shared_ptr<CleanRun>> m_cleans;
 };
