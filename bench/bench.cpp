@@ -529,26 +529,91 @@ QList<Row> benchStartUp()
     const QString bareWindow = QStringLiteral(TIDVARN_BARE_WINDOW);
     const QStringList raster{QStringLiteral("--raster")};
     const QString tidvarn = QStringLiteral(TIDVARN_BINARY);
+    const QString window = QStringLiteral(TIDVARN_WINDOW);
     msToWindow(bareWindow, {}); // warm the caches
     msToWindow(bareWindow, raster);
     msToWindow(tidvarn, {});
+    msToWindow(window, {});
     std::vector<double> bareTimes;
     std::vector<double> rasterTimes;
     std::vector<double> ourTimes;
+    std::vector<double> windowTimes;
+    std::vector<double> ratios;
     for (int i = 0; i < startUpRuns; ++i) {
         bareTimes.push_back(msToWindow(bareWindow, {}));
         rasterTimes.push_back(msToWindow(bareWindow, raster));
         ourTimes.push_back(msToWindow(tidvarn, {}));
+        windowTimes.push_back(msToWindow(window, {}));
+        ratios.push_back(ourTimes.back() / rasterTimes.back());
     }
-    auto median = [](std::vector<double> &times) {
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2];
-    };
     const double ours = median(ourTimes);
+    Row rasterRow{QStringLiteral("start-up to the first shown window"), ours, median(rasterTimes),
+                  QStringLiteral("bare DTK window, raster widgets"), QStringLiteral("ms")};
+    rasterRow.ratio = median(ratios);
+    rasterRow.spread = QStringLiteral("%1–%2")
+                           .arg(*std::min_element(ratios.begin(), ratios.end()), 0, 'f', 2)
+                           .arg(*std::max_element(ratios.begin(), ratios.end()), 0, 'f', 2);
+    // The window program started directly: what passing through tidvarn
+    // (a QtCore program that execs it) adds.
     return {{QStringLiteral("start-up to the first shown window"), ours, median(bareTimes),
              QStringLiteral("bare DTK window"), QStringLiteral("ms")},
-            {QStringLiteral("start-up to the first shown window"), ours, median(rasterTimes),
-             QStringLiteral("bare DTK window, raster widgets"), QStringLiteral("ms")}};
+            rasterRow,
+            {QStringLiteral("start-up to the first shown window"), ours, median(windowTimes),
+             QStringLiteral("tidvarn-window started directly"), QStringLiteral("ms")}};
+}
+
+// A command costs little beyond its work: `tidvarn --version` against
+// /bin/true, and the text preview of a cache that holds only a chain of
+// 1,000 folders with a 100-byte file each against du -sb of that cache,
+// warm and, where caches can be dropped, cold. The preview also lists the
+// system's package cache and logs, so it runs only where the private mount
+// namespace has emptied them.
+QList<Row> benchCommandStart(bool cold)
+{
+    const QString program = QStringLiteral(TIDVARN_BINARY);
+    QList<Row> rows;
+    auto version = [&] { return msOfProcess(program, {QStringLiteral("--version")}); };
+    auto nothing = [] { return msOfProcess(QStringLiteral("/bin/true"), {}); };
+    version();
+    rows << pairedRow(QStringLiteral("`tidvarn --version`, warm"), QStringLiteral("/bin/true"), 11, version, nothing);
+    const QString previewName = QStringLiteral("`tidvarn clean --preview cache`, a 1,000-level tree");
+    if (qEnvironmentVariableIsEmpty("TIDVARN_MOUNT_NS"))
+        return rows << notMeasured(
+                   previewName, QStringLiteral("needs a private mount namespace (root, tests/run-test.sh --mount-ns)"));
+    QTemporaryDir home;
+    const QString cache = home.filePath(QStringLiteral(".cache"));
+    QDir().mkpath(cache);
+    const QByteArray content(100, 'x');
+    int level = open(QFile::encodeName(cache).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < 1000 && level >= 0; ++i) {
+        mkdirat(level, "level", 0755);
+        const int file = openat(level, "data", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (file >= 0) {
+            (void)!write(file, content.constData(), size_t(content.size()));
+            close(file);
+        }
+        const int next = openat(level, "level", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(level);
+        level = next;
+    }
+    if (level >= 0)
+        close(level);
+    auto preview = [&] {
+        return msOfProcess(program, {QStringLiteral("clean"), QStringLiteral("--preview"), QStringLiteral("cache")},
+                           home.path());
+    };
+    auto du = [&] { return msOfProcess(QStringLiteral("du"), {QStringLiteral("-sb"), cache}); };
+    preview();
+    rows << pairedRow(previewName + QStringLiteral(", warm"), QStringLiteral("du -sb"), 11, preview, du);
+    if (cold)
+        rows << pairedRow(previewName + QStringLiteral(", cold"), QStringLiteral("du -sb"), 5, preview, du,
+                          [] { dropCaches(); });
+    else
+        rows << notMeasured(previewName + QStringLiteral(", cold"),
+                            QStringLiteral("this run may not drop the kernel's caches"));
+    // Deeper than a path may be: QTemporaryDir could not remove it.
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), cache});
+    return rows;
 }
 
 // CPU time of a process in nanoseconds, summed over its threads. The
@@ -943,6 +1008,11 @@ int main(int argc, char **argv)
         out << "Starting windows ...\n";
         out.flush();
         for (const Row &row : benchStartUp())
+            rows.push_back(row);
+        out << "Running commands ...\n";
+        out.flush();
+        // Only root outside a container may drop the caches; trying tells.
+        for (const Row &row : benchCommandStart(dropCaches()))
             rows.push_back(row);
     }
     if (!startUpOnly && !cleanOnly && !dialogOnly) {
