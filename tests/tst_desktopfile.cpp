@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTextCodec>
 #include <QtTest>
 
@@ -16,6 +15,8 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+
+#include "testprocess.h"
 
 namespace {
 
@@ -46,28 +47,6 @@ Strings asStrings(const DesktopFile::Group &group)
         result.insert(it.key(), it.value().toString());
     return result;
 }
-
-bool run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-// Unmounts on the way out, also when a check fails half way.
-struct Mount {
-    explicit Mount(const QString &path)
-        : path(path)
-    {
-    }
-    ~Mount()
-    {
-        if (mounted)
-            run("umount", {path});
-    }
-    QString path;
-    bool mounted = false;
-};
 
 const QByteArray twoGroups = "# written by hand\n"
                              "[Desktop Entry]\n"
@@ -642,10 +621,8 @@ void TestDesktopFile::failedRewriteInReadOnlyFolderKeepsEntry()
     writeBytes(target, twoGroups);
     QVERIFY(QFile::link(target, folder + "/linked.desktop"));
 
-    Mount mount(folder);
-    QVERIFY(run("mount", {"--bind", folder, folder}));
-    mount.mounted = true;
-    QVERIFY(run("mount", {"-o", "remount,bind,ro", folder}));
+    MountGuard mounts;
+    QVERIFY(mounts.bindReadOnly(folder));
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Cannot write"));
     QVERIFY(!DesktopFile(path).setStartup(false));
@@ -664,9 +641,8 @@ void TestDesktopFile::failedRewriteOnFullDiskKeepsEntry()
         QSKIP("needs a private mount namespace (root and unshare)");
     const QString folder = m_dir + "/autostart";
     QVERIFY(QDir().mkpath(folder));
-    Mount mount(folder);
-    QVERIFY(run("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", folder}));
-    mount.mounted = true;
+    MountGuard mounts;
+    QVERIFY(mounts.mount({"-t", "tmpfs", "-o", "size=64k", "tmpfs"}, folder));
 
     // One page of entry whose rewrite, with its added "Hidden" line, needs
     // two: rewriting in place frees one page, then runs out half way.

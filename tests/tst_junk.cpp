@@ -24,6 +24,7 @@
 
 #include "junkfixture.h"
 #include "testfiles.h"
+#include "testprocess.h"
 
 #include <atomic>
 #include <fcntl.h>
@@ -47,13 +48,6 @@ bool mountsAllowed()
 }
 
 const char *const noMounts = "needs a private mount namespace: run as root through tests/run-test.sh --mount-ns";
-
-bool run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
 
 QStringList names(const JunkEntryList &entries, bool removable)
 {
@@ -244,7 +238,7 @@ private:
     QString m_cache;
     QString m_system;
     QString m_outside;
-    QStringList m_mounts;
+    MountGuard m_mounts;
     QStringList m_locked;
     QList<PreciousTree> m_precious;
 };
@@ -289,23 +283,20 @@ void TestJunk::cleanup()
 {
     while (!m_locked.isEmpty())
         run("chattr", {"-i", "-a", m_locked.takeLast()});
-    while (!m_mounts.isEmpty())
-        run("umount", {"-l", m_mounts.takeLast()});
+    m_mounts.unmountAll();
     QDir(m_home).removeRecursively();
 }
 
 void TestJunk::mountAt(const QStringList &arguments, const QString &where)
 {
     QVERIFY(QDir().mkpath(where));
-    QVERIFY2(run("mount", arguments + QStringList{where}), qPrintable(where));
-    m_mounts << where;
+    QVERIFY2(m_mounts.mount(arguments, where), qPrintable(where));
 }
 
 void TestJunk::bindFileAt(const QString &from, const QString &where)
 {
     writeFile(where, QByteArray());
-    QVERIFY2(run("mount", {"--bind", from, where}), qPrintable(where));
-    m_mounts << where;
+    QVERIFY2(m_mounts.mount({"--bind", from}, where), qPrintable(where));
 }
 
 void TestJunk::readOnlyBindOnItself(const QString &where)

@@ -37,6 +37,7 @@ DWIDGET_USE_NAMESPACE
 #include <sys/stat.h>
 
 #include "testfiles.h"
+#include "testprocess.h"
 
 namespace {
 
@@ -447,9 +448,8 @@ void TestStartupAppsPage::switchThatCannotWriteKeepsItsState()
     createPage();
     const QString path = m_autostart + "/editor.desktop";
     const QByteArray original = readAll(path);
-    QCOMPARE(QProcess::execute("mount", {"--bind", m_autostart, m_autostart}), 0);
-    const auto unmount = qScopeGuard([this] { QProcess::execute("umount", {m_autostart}); });
-    QCOMPARE(QProcess::execute("mount", {"-o", "remount,bind,ro", m_autostart}), 0);
+    MountGuard mounts;
+    QVERIFY(mounts.bindReadOnly(m_autostart));
 
     QCheckBox *toggle = rowSwitch(0);
     QVERIFY(toggle->isChecked());
