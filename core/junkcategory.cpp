@@ -10,6 +10,7 @@ const QVector<JunkCategory> &JunkCategory::all()
          "cache",
          QT_TRANSLATE_NOOP("JunkCategory", "应用缓存"),
          true,
+         false,
          {{JunkRoot::AptArchives, JunkListing::Files},
           {JunkRoot::PacmanPackages, JunkListing::Files},
           {JunkRoot::HomeCache, JunkListing::AppCaches}}},
@@ -17,10 +18,12 @@ const QVector<JunkCategory> &JunkCategory::all()
          "log",
          QT_TRANSLATE_NOOP("JunkCategory", "日志文件"),
          true,
+         false,
          {{JunkRoot::CrashReports, JunkListing::Files}, {JunkRoot::Logs, JunkListing::Entries}}},
         {OptionBrowser,
          "browser",
          QT_TRANSLATE_NOOP("JunkCategory", "浏览器缓存"),
+         false,
          false,
          {{JunkRoot::HomeCache, JunkListing::BrowserFolders},
           {JunkRoot::FirefoxCache, JunkListing::BrowserProfiles},
@@ -30,6 +33,7 @@ const QVector<JunkCategory> &JunkCategory::all()
          "trash",
          QT_TRANSLATE_NOOP("JunkCategory", "回收站"),
          false,
+         true,
          {{JunkRoot::Trash, JunkListing::TrashFolders}}},
     };
     return categories;

@@ -37,6 +37,8 @@ struct JunkCategory {
     // Marked for translation in the "JunkCategory" context.
     const char *label;
     bool tickedByDefault;
+    // The Clean page shows all its entries as one row, ticked together.
+    bool oneRow;
     // Listed in this order; a package cache only when it belongs to the
     // package manager in use.
     QVector<JunkSource> sources;

@@ -88,10 +88,10 @@ void markLeft(QTreeWidgetItem *item, const QString &reason)
     item->setData(0, CleanPage::SizeRole, quint64(0));
 }
 
-QString sizeText(const JunkEntry &entry)
+QString sizeText(quint64 bytes, bool partlyKept)
 {
-    const QString size = SizeFormat::formatSize(entry.size);
-    return entry.obstacle == JunkObstacle::None ? size : CleanPage::tr("%1（部分保留）").arg(size);
+    const QString size = SizeFormat::formatSize(bytes);
+    return partlyKept ? CleanPage::tr("%1（部分保留）").arg(size) : size;
 }
 
 QString obstacleTip(const JunkEntry &entry)
@@ -305,9 +305,8 @@ void CleanPage::startScan()
     m_fillTimer.stop();
     m_pending.clear();
     m_ui->resultTreeWidget->clear();
-    m_entries.clear();
     m_rows.clear();
-    m_trashEntries.clear();
+    m_rowItems.clear();
 
     QVector<OptionType> chosen;
     for (const JunkCategory &category : JunkCategory::all()) {
@@ -324,31 +323,22 @@ void CleanPage::startClean()
     run->scanGeneration = m_scanGeneration;
 
     JunkEntryList chosen;
-    auto take = [&](int id) {
-        if (m_entries.at(id).removable) {
-            chosen.append(m_entries.at(id));
-            run->entryIds.append(id);
-        }
-    };
     QTreeWidget *tree = m_ui->resultTreeWidget;
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
         const QTreeWidgetItem *category = tree->topLevelItem(i);
-        const int type = category->data(0, TypeRole).toInt();
-        if (type == OptionRecycleBin) {
-            if (category->checkState(0) == Qt::Checked) {
-                run->categories.insert(type);
-                for (int id : qAsConst(m_trashEntries))
-                    take(id);
-            }
-            continue;
-        }
         if (category->checkState(0) == Qt::Unchecked)
             continue;
-        run->categories.insert(type);
+        run->categories.insert(category->data(0, TypeRole).toInt());
         for (int j = 0; j < category->childCount(); ++j) {
-            const QTreeWidgetItem *file = category->child(j);
-            if (isCheckable(file) && file->checkState(0) == Qt::Checked)
-                take(file->data(0, EntryRole).toInt());
+            const QTreeWidgetItem *item = category->child(j);
+            if (!isCheckable(item) || item->checkState(0) != Qt::Checked)
+                continue;
+            for (int id : m_rows.entriesOf(item->data(0, RowRole).toInt())) {
+                if (m_rows.entries().at(id).removable) {
+                    chosen.append(m_rows.entries().at(id));
+                    run->entryIds.append(id);
+                }
+            }
         }
     }
 
@@ -369,29 +359,39 @@ QTreeWidgetItem *CleanPage::newCategoryRow(OptionType type, quint64 total)
     return category;
 }
 
-QTreeWidgetItem *CleanPage::newFileRow(int entryId) const
+QTreeWidgetItem *CleanPage::newRow(int row) const
 {
-    const JunkEntry &entry = m_entries.at(entryId);
-    auto *file = new QTreeWidgetItem;
-    const QString path = entry.path();
-    file->setText(0,
-                  entry.category == OptionBrowser ? JunkPaths::browserLabel(entry.root, entry.name) : entry.fileName());
-    // The name says little ("deepin", "pip"): the tool tip tells which folder goes.
-    file->setToolTip(0, PlainToolTip::text(path));
-    file->setData(0, TypeRole, int(entry.category));
-    file->setData(0, PathRole, path);
-    file->setData(0, EntryRole, entryId);
-    if (entry.removable) {
-        file->setText(1, sizeText(entry));
-        file->setCheckState(0, Qt::Checked);
-        file->setData(0, SizeRole, entry.size);
+    auto *item = new QTreeWidgetItem;
+    const QVector<int> &ids = m_rows.entriesOf(row);
+    QStringList paths;
+    for (int id : ids)
+        paths.append(m_rows.entries().at(id).path());
+    if (m_rows.isWholeCategory(row)) {
+        item->setText(0, JunkCategory::find(m_rows.category(row))->translatedLabel());
     } else {
-        markLeft(file, JunkEntry::obstacleText(entry.obstacle));
+        const JunkEntry &entry = m_rows.entries().at(ids.first());
+        item->setText(0, entry.category == OptionBrowser ? JunkPaths::browserLabel(entry.root, entry.name)
+                                                         : entry.fileName());
+        item->setData(0, PathRole, paths.first());
     }
-    if (entry.obstacle != JunkObstacle::None)
-        file->setToolTip(1, obstacleTip(entry));
-    alignRow(file);
-    return file;
+    // The name says little ("deepin", "pip"): the tool tip tells which folder goes.
+    item->setToolTip(0, PlainToolTip::text(paths.join(QLatin1Char('\n'))));
+    item->setData(0, TypeRole, int(m_rows.category(row)));
+    item->setData(0, RowRole, row);
+    if (const JunkEntry *blocker = m_rows.blocker(row)) {
+        markLeft(item, JunkEntry::obstacleText(blocker->obstacle));
+        if (blocker->obstacle != JunkObstacle::None)
+            item->setToolTip(1, obstacleTip(*blocker));
+    } else {
+        const JunkEntry *kept = m_rows.partlyKept(row);
+        item->setText(1, sizeText(m_rows.size(row), kept != nullptr));
+        item->setCheckState(0, Qt::Checked);
+        item->setData(0, SizeRole, m_rows.size(row));
+        if (kept)
+            item->setToolTip(1, obstacleTip(*kept));
+    }
+    alignRow(item);
+    return item;
 }
 
 QTreeWidgetItem *CleanPage::categoryRow(int type) const
@@ -437,47 +437,25 @@ void CleanPage::fillTree()
 // Puts the next rows of one scan result in the tree; true when it is all in.
 bool CleanPage::fillSlice(PendingResult &result)
 {
-    const OptionType type = result.type;
     if (!result.category) {
-        result.firstEntry = m_entries.size();
-        m_entries += result.entries;
-        m_rows.resize(m_entries.size());
+        result.firstRow = m_rows.add(result.type, result.entries);
+        result.rowCount = m_rows.count() - result.firstRow;
+        m_rowItems.resize(m_rows.count());
         quint64 total = 0;
-        for (const JunkEntry &entry : qAsConst(result.entries))
-            total = addBytes(total, entry.removable ? entry.size : 0);
-        result.category = newCategoryRow(type, total);
+        for (int row = result.firstRow; row < m_rows.count(); ++row)
+            total = addBytes(total, m_rows.size(row));
+        result.category = newCategoryRow(result.type, total);
         m_ui->resultTreeWidget->addTopLevelItem(result.category);
-        m_options.at(type).setResult(SizeFormat::formatSize(total), true);
-        if (type == OptionRecycleBin) {
-            // The trash is one row: its only child repeats it.
-            QTreeWidgetItem *copy = result.category->clone();
-            QStringList paths;
-            for (int i = 0; i < result.entries.size(); ++i) {
-                const JunkEntry &entry = result.entries.at(i);
-                m_trashEntries.append(result.firstEntry + i);
-                paths.append(entry.path());
-                if (entry.wholeRoot) {
-                    // The trash folder is refused: nothing of it can go.
-                    markLeft(copy, JunkEntry::obstacleText(entry.obstacle));
-                    copy->setToolTip(1, obstacleTip(entry));
-                } else if (entry.obstacle != JunkObstacle::None) {
-                    copy->setText(1, tr("%1（部分保留）").arg(SizeFormat::formatSize(total)));
-                    copy->setToolTip(1, obstacleTip(entry));
-                }
-            }
-            copy->setToolTip(0, PlainToolTip::text(paths.join(QLatin1Char('\n'))));
-            result.category->addChild(copy);
-            return true;
-        }
+        m_options.at(result.type).setResult(SizeFormat::formatSize(total), true);
     }
-    QList<QTreeWidgetItem *> rows;
-    for (; result.next < result.entries.size() && rows.size() < rowsPerSlice; ++result.next) {
-        const int id = result.firstEntry + result.next;
-        rows.append(newFileRow(id));
-        m_rows[id] = rows.last();
+    QList<QTreeWidgetItem *> items;
+    for (; result.next < result.rowCount && items.size() < rowsPerSlice; ++result.next) {
+        const int row = result.firstRow + result.next;
+        items.append(newRow(row));
+        m_rowItems[row] = items.last();
     }
-    result.category->addChildren(rows);
-    return result.next == result.entries.size();
+    result.category->addChildren(items);
+    return result.next == result.rowCount;
 }
 
 void CleanPage::setCategoryChecked(QTreeWidgetItem *category, Qt::CheckState state)
@@ -590,11 +568,7 @@ void CleanPage::refreshSummary()
         const int type = category->data(0, TypeRole).toInt();
         category->setText(1, SizeFormat::formatSize(sizeOf(category, SelectedSizeRole)));
         scannedTotal = addBytes(scannedTotal, sizeOf(category, SizeRole));
-        quint64 shown = 0;
-        if (type == OptionRecycleBin)
-            shown = category->checkState(0) == Qt::Checked ? sizeOf(category, SizeRole) : 0;
-        else
-            shown = category->checkState(0) != Qt::Unchecked ? sizeOf(category, SelectedSizeRole) : 0;
+        const quint64 shown = category->checkState(0) != Qt::Unchecked ? sizeOf(category, SelectedSizeRole) : 0;
         selectedTotal = addBytes(selectedTotal, shown);
         if (JunkCategory::find(OptionType(type)))
             m_options.at(type).setResult(SizeFormat::formatSize(shown), true);
@@ -619,49 +593,35 @@ void CleanPage::onOptionExpand(int expand)
 }
 
 // Removed rows leave the tree; rows that stayed are greyed with the reason.
+// A row for a whole category stays and shows what is left of it.
 void CleanPage::applyCleanResults(const CleanRun &run)
 {
+    m_rows.applyClean(run.entryIds, run.report.results);
+    QSet<int> reachedRows;
+    for (int i = 0; i < run.report.results.size(); ++i) {
+        if (run.report.results.at(i).reached)
+            reachedRows.insert(m_rows.rowOf(run.entryIds.at(i)));
+    }
     QSet<QTreeWidgetItem *> removedRows;
     QSet<QTreeWidgetItem *> touched;
-    for (int i = 0; i < run.report.results.size(); ++i) {
-        const JunkCleanResult &result = run.report.results.at(i);
-        if (!result.reached)
+    for (int row : qAsConst(reachedRows)) {
+        QTreeWidgetItem *item = m_rowItems.at(row);
+        if (!item)
             continue;
-        const int id = run.entryIds.at(i);
-        JunkEntry &entry = m_entries[id];
-        entry.size = 0;
-        if (!result.gone) {
-            entry.removable = false;
-            entry.obstacle = result.obstacle == JunkObstacle::None ? JunkObstacle::Failed : result.obstacle;
-        }
-        QTreeWidgetItem *row = m_rows.at(id);
-        if (entry.category == OptionRecycleBin)
-            touched.insert(categoryRow(OptionRecycleBin));
-        if (!row)
-            continue;
-        touched.insert(row->parent());
-        if (result.gone) {
-            removedRows.insert(row);
-            m_rows[id] = nullptr;
+        touched.insert(item->parent());
+        if (m_rows.isWholeCategory(row)) {
+            item->setData(0, SizeRole, m_rows.size(row));
+            item->setText(1, SizeFormat::formatSize(m_rows.size(row)));
+        } else if (const JunkEntry *blocker = m_rows.blocker(row)) {
+            markLeft(item, JunkEntry::obstacleText(blocker->obstacle));
         } else {
-            markLeft(row, JunkEntry::obstacleText(entry.obstacle));
+            removedRows.insert(item);
+            m_rowItems[row] = nullptr;
         }
     }
     for (QTreeWidgetItem *category : qAsConst(touched)) {
         if (!category)
             continue;
-        if (category->data(0, TypeRole).toInt() == OptionRecycleBin) {
-            quint64 total = 0;
-            for (int id : qAsConst(m_trashEntries))
-                total = addBytes(total, m_entries.at(id).removable ? m_entries.at(id).size : 0);
-            category->setData(0, SizeRole, total);
-            category->setData(0, SelectedSizeRole, total);
-            for (int i = 0; i < category->childCount(); ++i) {
-                category->child(i)->setData(0, SizeRole, total);
-                category->child(i)->setText(1, SizeFormat::formatSize(total));
-            }
-            continue;
-        }
         // A new list of what stays: erasing rows one by one from the taken
         // list would move the rest each time, tens of thousands of times.
         QList<QTreeWidgetItem *> kept;
@@ -693,13 +653,13 @@ QMap<int, QString> CleanPage::categoryOutcomes(const CleanRun &run) const
     QMap<int, int> removed;
     for (int i = 0; i < run.report.results.size(); ++i) {
         const JunkCleanResult &result = run.report.results.at(i);
-        const int type = m_entries.at(run.entryIds.at(i)).category;
+        const int type = m_rows.entries().at(run.entryIds.at(i)).category;
         freed[type] = addBytes(freed.value(type), result.bytesRemoved);
         if (result.reached && result.gone)
             ++removed[type];
     }
     QMap<int, QStringList> reasons;
-    for (const JunkEntry &entry : m_entries) {
+    for (const JunkEntry &entry : m_rows.entries()) {
         if (entry.removable || !run.categories.contains(entry.category))
             continue;
         const QString reason = JunkEntry::obstacleText(entry.obstacle == JunkObstacle::None ? JunkObstacle::Failed

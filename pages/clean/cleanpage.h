@@ -4,6 +4,7 @@
 #include "core/junkcleaner.h"
 #include "core/junkentry.h"
 #include "core/optiontype.h"
+#include "pages/clean/cleanrows.h"
 #include "pages/clean/cleansession.h"
 
 #include <QList>
@@ -34,8 +35,8 @@ class CleanPage : public QWidget
     Q_OBJECT
 public:
     enum State { Initial = 0, Ready = 1, Scanning = 2, Scanned = 3, Cleaning = 4, Cleaned = 5 };
-    // EntryRole: the row's index in the scan's entries.
-    enum Role { TypeRole = Qt::UserRole + 1, PathRole, SizeRole, SelectedSizeRole, EntryRole };
+    // RowRole: the row's id in the scan's CleanRows.
+    enum Role { TypeRole = Qt::UserRole + 1, PathRole, SizeRole, SelectedSizeRole, RowRole };
 
     explicit CleanPage(QWidget *parent = nullptr);
     // Stops running jobs and waits: a scan ends at once, a clean after the
@@ -74,7 +75,8 @@ private:
     struct PendingResult {
         OptionType type = OptionEnd;
         JunkEntryList entries;
-        int firstEntry = 0;
+        int firstRow = 0;
+        int rowCount = 0;
         int next = 0;
         QTreeWidgetItem *category = nullptr;
     };
@@ -96,7 +98,7 @@ private:
     void fillTree();
     bool fillSlice(PendingResult &result);
     QTreeWidgetItem *newCategoryRow(OptionType type, quint64 total);
-    QTreeWidgetItem *newFileRow(int entryId) const;
+    QTreeWidgetItem *newRow(int row) const;
     QTreeWidgetItem *categoryRow(int type) const;
     void setCategoryChecked(QTreeWidgetItem *category, Qt::CheckState state);
     void updateCategoryFromChildren(QTreeWidgetItem *category);
@@ -110,12 +112,11 @@ private:
     QList<OptionRow> m_options;
     State m_state = Initial;
     CleanSession *m_session = nullptr;
-    // Bumped by every scan: the tree and m_entries belong to one scan.
+    // Bumped by every scan: the tree and m_rows belong to one scan.
     int m_scanGeneration = 0;
-    JunkEntryList m_entries;
-    // The tree row of each entry (none for the trash's).
-    QVector<QTreeWidgetItem *> m_rows;
-    QVector<int> m_trashEntries;
+    CleanRows m_rows;
+    // The tree item of each of m_rows' rows; none once removed.
+    QVector<QTreeWidgetItem *> m_rowItems;
     QList<PendingResult> m_pending;
     // The categories the user chose for the last scan.
     QVector<OptionType> m_chosen;
