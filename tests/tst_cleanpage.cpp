@@ -67,6 +67,7 @@ private slots:
     void rowsShowTheirFullPathAsToolTip();
     void spaceTicksTheCurrentTreeRow();
     void trashOnlyScan();
+    void trashStaysOneRowWhenPartOfItStays();
     void sizesAbove4GiBDoNotWrap();
     void staleVersionResultsAreDropped();
     void refusedTrashShowsItsReason();
@@ -514,6 +515,41 @@ void TestCleanPage::trashOnlyScan()
     QCOMPARE(trash->child(0)->text(1), size);
     QCOMPARE(find<QLabel>("Title")->text(), QStringLiteral("扫描出%1垃圾").arg(size));
     QCOMPARE(find<QLabel>("SubTitle")->text(), QStringLiteral("己选择%1垃圾").arg(size));
+}
+
+// The trash is one row even when only its "files" can go: the row is
+// ticked, says that part stays and why, and the clean takes "files" only.
+void TestCleanPage::trashStaysOneRowWhenPartOfItStays()
+{
+    if (qEnvironmentVariableIsEmpty("TIDVARN_MOUNT_NS"))
+        QSKIP("needs a private mount namespace: run as root through tests/run-test.sh --mount-ns");
+    const QString trashRoot = m_home + "/.local/share/Trash/";
+    writeFile(trashRoot + "files/x", QByteArray(700, 'x'));
+    QVERIFY(QDir().mkpath(trashRoot + "info"));
+    MountGuard mounts;
+    QVERIFY(mounts.mount({"-t", "tmpfs", "tmpfs"}, trashRoot + "info"));
+    writeFile(trashRoot + "info/x.trashinfo", QByteArray(60, 'i'));
+    const quint64 sizeX = allocated(trashRoot + "files/x");
+    chooseCategories(false, false, false, true);
+    scan();
+
+    QTreeWidgetItem *trash = tree()->topLevelItem(0);
+    QCOMPARE(trash->childCount(), 1);
+    QTreeWidgetItem *row = trash->child(0);
+    QCOMPARE(row->text(0), QStringLiteral("回收站"));
+    QCOMPARE(row->text(1), QStringLiteral("%1（部分保留）").arg(SizeFormat::formatSize(sizeX)));
+    QVERIFY2(row->toolTip(1).startsWith(QStringLiteral("其他文件系统挂载于此")), qPrintable(row->toolTip(1)));
+    QCOMPARE(row->checkState(0), Qt::Checked);
+    QCOMPARE(find<QLabel>("SubTitle")->text(), QStringLiteral("己选择%1垃圾").arg(SizeFormat::formatSize(sizeX)));
+
+    QTest::mouseClick(mainButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_page->state(), int(CleanPage::Cleaned), jobTimeoutMs);
+    QVERIFY(!QFileInfo::exists(trashRoot + "files"));
+    QCOMPARE(readAll(trashRoot + "info/x.trashinfo"), QByteArray(60, 'i'));
+    QCOMPARE(storedSize("LastCleanSize"), sizeX);
+    QCOMPARE(trash->childCount(), 1);
+    QCOMPARE(trash->child(0)->text(1), SizeFormat::formatSize(0));
+    QCOMPARE(find<QLabel>("rb_desc")->text(), QStringLiteral("%1（部分保留）").arg(SizeFormat::formatSize(sizeX)));
 }
 
 // A scan result as the scan job sends it, for sizes no fixture can take on
