@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "testfiles.h"
+#include "testprocess.h"
 
 class TestCleanStatistics : public QObject
 {
@@ -328,19 +329,15 @@ void TestCleanStatistics::failedRecordLeavesTheFileAndSaysWhy()
     if (kind == "lock fifo")
         QCOMPARE(mkfifo(QFile::encodeName(settingsPath() + QStringLiteral(".lock")).constData(), 0644), 0);
 
-    const auto unmount = qScopeGuard([&] {
-        if (kind == "read-only" || kind == "full")
-            QProcess::execute(QStringLiteral("umount"), {dir});
-    });
+    MountGuard mounts;
     if (kind == "read-only" || kind == "full") {
         // As root every folder is writable; only a mount is not.
         if (qEnvironmentVariableIsEmpty("TIDVARN_MOUNT_NS"))
             QSKIP("needs a private mount namespace (root and unshare)");
         if (kind == "read-only") {
-            QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"--bind", dir, dir}), 0);
-            QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"-o", "remount,bind,ro", dir}), 0);
+            QVERIFY(mounts.bindReadOnly(dir));
         } else {
-            QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=64k", "tmpfs", dir}), 0);
+            QVERIFY(mounts.mount({"-t", "tmpfs", "-o", "size=64k", "tmpfs"}, dir));
             writeSettingsFile(before);
             // Fills the rest of the folder.
             QFile filler(dir + QStringLiteral("/filler"));

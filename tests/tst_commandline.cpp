@@ -6,6 +6,7 @@
 // one, so that a fault never reaches the machine's real logs.
 
 #include "testfiles.h"
+#include "testprocess.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -162,12 +163,11 @@ private:
     // The one fixture builder: junk in the home folder and the system folders.
     void buildJunk();
     void mountTmpfs(const QString &where);
-    bool runTool(const QString &program, const QStringList &arguments);
     // Everything a clean might touch, to tell what it removed.
     QSet<QByteArray> everything() const;
 
     std::unique_ptr<QTemporaryDir> m_root;
-    QStringList m_mounts;
+    MountGuard m_mounts;
     QString m_loggingRules;
     // Added to the program's environment.
     QProcessEnvironment m_environment;
@@ -214,18 +214,10 @@ Result TestCommandLine::tidvarn(const QStringList &arguments, const QString &hom
     return result;
 }
 
-bool TestCommandLine::runTool(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
 void TestCommandLine::mountTmpfs(const QString &where)
 {
     QVERIFY(QDir().mkpath(where));
-    QVERIFY2(runTool(QStringLiteral("mount"), {"-t", "tmpfs", "tmpfs", where}), qPrintable(where));
-    m_mounts << where;
+    QVERIFY2(m_mounts.mount({"-t", "tmpfs", "tmpfs"}, where), qPrintable(where));
 }
 
 void TestCommandLine::init()
@@ -243,16 +235,15 @@ void TestCommandLine::init()
     // The tmpfs folders over the system ones start empty for every test.
     for (const QString &folder : systemFolders) {
         if (QFileInfo::exists(folder))
-            QVERIFY(runTool(QStringLiteral("find"), {folder, "-mindepth", "1", "-delete"}));
+            QVERIFY(run(QStringLiteral("find"), {folder, "-mindepth", "1", "-delete"}));
     }
 }
 
 void TestCommandLine::cleanup()
 {
-    while (!m_mounts.isEmpty())
-        runTool(QStringLiteral("umount"), {"-l", m_mounts.takeLast()});
+    m_mounts.unmountAll();
     // QDir cannot name the fixture's file whose name is not UTF-8.
-    runTool(QStringLiteral("rm"), {"-rf", "--one-file-system", m_root->path()});
+    run(QStringLiteral("rm"), {"-rf", "--one-file-system", m_root->path()});
     m_root.reset();
 }
 
