@@ -4,17 +4,17 @@
 class QWidget;
 
 // The single-instance control service on the session bus.
-class ControlService
-{
-public:
-    static constexpr const char *serviceName = "com.tarvoni.uos.clean";
-    static constexpr const char *objectPath = "/";
+namespace ControlService {
 
-    // Claims the service name and exports the window's adaptor at "/".
-    // Failures are logged and reported; start-up goes on without the service.
-    static bool publish(QWidget *mainWindow);
+constexpr const char *serviceName = "com.tarvoni.uos.clean";
+constexpr const char *objectPath = "/";
 
-    // Tells listeners that this instance is going away. Sent once, after the
-    // event loop has ended, whether or not publish() succeeded.
-    static void announceQuit();
-};
+// Claims the service name and exports the window's adaptor at "/".
+// Failures are logged and reported; start-up goes on without the service.
+bool publish(QWidget *mainWindow);
+
+// Tells listeners that this instance is going away. Sent once, after the
+// event loop has ended, whether or not publish() succeeded.
+void announceQuit();
+
+} // namespace ControlService

@@ -7,6 +7,12 @@
 #include <QLocale>
 #include <QTranslator>
 
+// Q_INIT_RESOURCE must be used outside any namespace.
+static void initTranslations()
+{
+    Q_INIT_RESOURCE(translations);
+}
+
 bool Translation::wantsEnglish(const QStringList &uiLanguages, const QString &messagesLocale)
 {
     const QString locale = messagesLocale.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
@@ -41,7 +47,7 @@ bool Translation::install()
 {
     if (!wantsEnglish(QLocale().uiLanguages(), messagesLocale()))
         return false;
-    Q_INIT_RESOURCE(translations);
+    initTranslations();
     auto *translator = new QTranslator(QCoreApplication::instance());
     if (!translator->load(QStringLiteral(":/translations/tidvarn_en.qm"))) {
         qCWarning(lcStartup) << "The English translation could not be loaded";

@@ -5,9 +5,9 @@
 
 // Byte counts as the user reads them: "1.5 KB" on the pages, "1.5 K" on the
 // speed ball. Always "." as the decimal point.
-class SizeFormat
-{
-public:
-    static QString formatSize(quint64 bytes);
-    static QString formatSizeShort(quint64 bytes);
-};
+namespace SizeFormat {
+
+QString formatSize(quint64 bytes);
+QString formatSizeShort(quint64 bytes);
+
+} // namespace SizeFormat

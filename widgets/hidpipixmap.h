@@ -8,10 +8,10 @@
 // when the screens are scaled: QIcon and the style sheet do that by
 // themselves, QPixmap's own loader does not. The returned pixmap carries its
 // device pixel ratio, so that widgets lay it out at its 1x size.
-class HiDpiPixmap
-{
-public:
-    static QPixmap load(const QString &path);
-    // "dir/name@2x.png" for "dir/name.png".
-    static QString doubleSizePath(const QString &path);
-};
+namespace HiDpiPixmap {
+
+QPixmap load(const QString &path);
+// "dir/name@2x.png" for "dir/name.png".
+QString doubleSizePath(const QString &path);
+
+} // namespace HiDpiPixmap

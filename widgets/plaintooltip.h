@@ -6,8 +6,8 @@
 // Tool tips take text that looks like markup as rich text. Names and paths
 // come from other programs' files, so they are escaped into a paragraph that
 // shows them exactly as they are.
-class PlainToolTip
-{
-public:
-    static QString text(const QString &plain);
-};
+namespace PlainToolTip {
+
+QString text(const QString &plain);
+
+} // namespace PlainToolTip

@@ -4,8 +4,8 @@
 // The pictures, style sheets and animation frames are compiled into a static
 // library, where nothing else would make the linker keep them: every program
 // that shows our widgets registers them once at start.
-class ResourceLoader
-{
-public:
-    static void load();
-};
+namespace ResourceLoader {
+
+void load();
+
+} // namespace ResourceLoader

@@ -11,15 +11,15 @@
 // '/' names nothing), and a file is read only when it is a regular file of
 // bounded size, without blocking, and decoded only when its pixels are
 // bounded too: a FIFO, a device or an image bomb gives no icon.
-class EntryIcon
-{
-public:
-    // On the GUI thread, in the current icon theme.
-    static QIcon fromText(const QString &icon);
-    // On any thread: the image at most side pixels wide and high (vector
-    // images drawn at that size), or a null image when there is none.
-    static QImage imageFromText(const QString &icon, const QString &theme, int side);
-    // The neutral icon of an entry that has none: one icon for every row,
-    // decoded once (GUI thread).
-    static QIcon placeholder();
-};
+namespace EntryIcon {
+
+// On the GUI thread, in the current icon theme.
+QIcon fromText(const QString &icon);
+// On any thread: the image at most side pixels wide and high (vector
+// images drawn at that size), or a null image when there is none.
+QImage imageFromText(const QString &icon, const QString &theme, int side);
+// The neutral icon of an entry that has none: one icon for every row,
+// decoded once (GUI thread).
+QIcon placeholder();
+
+} // namespace EntryIcon

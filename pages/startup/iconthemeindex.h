@@ -12,21 +12,21 @@
 // The listings are kept and looked at again at most once a second (or
 // on refresh()), so a lookup costs a hash probe. Safe to call from any
 // thread.
-class IconThemeIndex
-{
-public:
-    // The files that may hold the icon, best first (a size near 64 pixels,
-    // then scalable, then smaller). Empty for a name that holds '/' or is
-    // "." or "..": a theme name is a file name, never a path.
-    static QStringList files(const QString &name, const QString &theme);
+namespace IconThemeIndex {
 
-    // Looks at the folders of the theme (and of those it inherits) again
-    // now, whatever the time since the last look, and keeps what changed:
-    // called once before a list is filled, on a worker thread where the
-    // list may be long.
-    static void refresh(const QString &theme);
+// The files that may hold the icon, best first (a size near 64 pixels,
+// then scalable, then smaller). Empty for a name that holds '/' or is
+// "." or "..": a theme name is a file name, never a path.
+QStringList files(const QString &name, const QString &theme);
 
-    // The folders searched, most important first.
-    static QStringList themeRoots();
-    static QStringList pixmapFolders();
-};
+// Looks at the folders of the theme (and of those it inherits) again
+// now, whatever the time since the last look, and keeps what changed:
+// called once before a list is filled, on a worker thread where the
+// list may be long.
+void refresh(const QString &theme);
+
+// The folders searched, most important first.
+QStringList themeRoots();
+QStringList pixmapFolders();
+
+} // namespace IconThemeIndex
