@@ -52,7 +52,6 @@ MainWindow::MainWindow(QWidget *parent)
     central->lower();
 
     setUpPages();
-    setUpTrayIcon();
 }
 
 MainWindow::~MainWindow() = default;
@@ -145,10 +144,19 @@ StartupPage *MainWindow::startupPage()
 void MainWindow::paintEvent(QPaintEvent *event)
 {
     DMainWindow::paintEvent(event);
-    if (!m_hiddenPagesQueued) {
-        m_hiddenPagesQueued = true;
-        QTimer::singleShot(0, this, &MainWindow::buildHiddenPages);
+    if (!m_firstPaintSeen) {
+        m_firstPaintSeen = true;
+        QTimer::singleShot(0, this, &MainWindow::afterFirstPaint);
     }
+}
+
+// The tray icon (a D-Bus registration and an image decode) and the other
+// pages are not part of the first frame.
+void MainWindow::afterFirstPaint()
+{
+    setUpTrayIcon();
+    buildHiddenPages();
+    emit firstPainted();
 }
 
 void MainWindow::keyPressEvent(QKeyEvent *event)
@@ -174,8 +182,16 @@ void MainWindow::onMenuSelected(int index)
     m_pageStack->setCurrentIndex(index);
 }
 
+QSystemTrayIcon *MainWindow::trayIcon()
+{
+    setUpTrayIcon();
+    return m_trayIcon;
+}
+
 void MainWindow::setUpTrayIcon()
 {
+    if (m_trayIcon)
+        return;
     m_trayIcon = new QSystemTrayIcon(this);
     m_trayIcon->setIcon(QIcon(QStringLiteral(":/imgs/tray.png")));
     m_trayIcon->setToolTip(tr("Tidvarn正在运行"));

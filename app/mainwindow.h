@@ -26,7 +26,9 @@ public:
 
     MenuPage *menuPage() const { return m_menuPage; }
     QStackedWidget *pageStack() const { return m_pageStack; }
-    QSystemTrayIcon *trayIcon() const { return m_trayIcon; }
+    // Made after the window's first paint, or when asked for earlier (a
+    // window started hidden asks on the first turn of the event loop).
+    QSystemTrayIcon *trayIcon();
     HomePage *homePage() const { return m_homePage; }
     // The other pages are built on first use.
     CleanPage *cleanPage();
@@ -35,6 +37,9 @@ public:
 
 signals:
     void quitApp();
+    // Once, on the first turn of the event loop after the first paint: the
+    // time for what the first frame did not need.
+    void firstPainted();
 
 public slots:
     void exit();
@@ -50,6 +55,7 @@ private:
     void setUpTitleBar();
     void setUpPages();
     void buildHiddenPages();
+    void afterFirstPaint();
     void setUpTrayIcon();
     void onMenuSelected(int index);
 
@@ -59,7 +65,7 @@ private:
     CleanPage *m_cleanPage = nullptr;
     UninstallerPage *m_uninstallerPage = nullptr;
     StartupPage *m_startupPage = nullptr;
-    bool m_hiddenPagesQueued = false;
+    bool m_firstPaintSeen = false;
     QSystemTrayIcon *m_trayIcon = nullptr;
     // The tray icon does not own its menu.
     std::unique_ptr<TrayMenu> m_trayMenu;

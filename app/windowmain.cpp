@@ -18,6 +18,7 @@
 #include <QDBusConnection>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QTimer>
 #include <QtConcurrent>
 
 DGUI_USE_NAMESPACE
@@ -59,7 +60,6 @@ int main(int argc, char *argv[])
     app.setApplicationAcknowledgementPage(QStringLiteral("https://www.tarvoni.com"));
     // One icon for all uses: each QIcon made from the file decodes it again.
     const QIcon appIcon(QStringLiteral(":/imgs/app.png"));
-    app.setProductIcon(appIcon);
     app.setWindowIcon(appIcon);
     app.setProductName(QStringLiteral("Tidvarn"));
     app.setApplicationDescription(QObject::tr("Tidvarn是一款专为UOS系统开发的系统管理类工具"));
@@ -89,8 +89,13 @@ int main(int argc, char *argv[])
     MainWindow mainWindow;
     app.setMainWindow(&mainWindow);
     Dtk::Widget::moveToCenter(&mainWindow);
+    // Setting the product icon took 3-4 ms before the first paint; only the
+    // about dialog shows it.
+    QObject::connect(&mainWindow, &MainWindow::firstPainted, &app, [&app, appIcon] { app.setProductIcon(appIcon); });
     const bool autostart = argc > 1 && QString::fromLocal8Bit(argv[1]) == QLatin1String("autostart");
-    if (!autostart)
+    if (autostart)
+        QTimer::singleShot(0, &mainWindow, &MainWindow::trayIcon);
+    else
         mainWindow.show();
 
     if (ControlService::publish(&mainWindow))
