@@ -333,7 +333,8 @@ void CleanPage::startClean()
             const QTreeWidgetItem *item = category->child(j);
             if (!isCheckable(item) || item->checkState(0) != Qt::Checked)
                 continue;
-            for (int id : m_rows.entriesOf(item->data(0, RowRole).toInt())) {
+            const int row = item->data(0, RowRole).toInt();
+            for (int id = m_rows.firstEntry(row); id < m_rows.endEntry(row); ++id) {
                 if (m_rows.entries().at(id).removable) {
                     chosen.append(m_rows.entries().at(id));
                     run->entryIds.append(id);
@@ -362,14 +363,13 @@ QTreeWidgetItem *CleanPage::newCategoryRow(OptionType type, quint64 total)
 QTreeWidgetItem *CleanPage::newRow(int row) const
 {
     auto *item = new QTreeWidgetItem;
-    const QVector<int> &ids = m_rows.entriesOf(row);
     QStringList paths;
-    for (int id : ids)
+    for (int id = m_rows.firstEntry(row); id < m_rows.endEntry(row); ++id)
         paths.append(m_rows.entries().at(id).path());
     if (m_rows.isWholeCategory(row)) {
         item->setText(0, JunkCategory::find(m_rows.category(row))->translatedLabel());
     } else {
-        const JunkEntry &entry = m_rows.entries().at(ids.first());
+        const JunkEntry &entry = m_rows.entries().at(m_rows.firstEntry(row));
         item->setText(0, entry.category == OptionBrowser ? JunkPaths::browserLabel(entry.root, entry.name)
                                                          : entry.fileName());
         item->setData(0, PathRole, paths.first());

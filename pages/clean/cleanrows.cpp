@@ -13,24 +13,19 @@ void CleanRows::clear()
 int CleanRows::add(OptionType type, const JunkEntryList &entries)
 {
     const int first = m_rows.size();
+    const int firstEntry = m_entries.size();
+    m_entries += entries;
     const JunkCategory *category = JunkCategory::find(type);
-    const bool whole = category && category->oneRow;
-    if (whole) {
-        Row row;
-        row.category = type;
-        row.wholeCategory = true;
-        m_rows.append(row);
+    if (category && category->oneRow) {
+        m_rows.append({type, firstEntry, m_entries.size(), true});
+        m_rowOfEntry.insert(m_rowOfEntry.size(), entries.size(), first);
+        return first;
     }
-    for (const JunkEntry &entry : entries) {
-        const int id = m_entries.size();
-        m_entries.append(entry);
-        if (!whole) {
-            Row row;
-            row.category = type;
-            m_rows.append(row);
-        }
-        m_rows.last().entries.append(id);
-        m_rowOfEntry.append(m_rows.size() - 1);
+    m_rows.reserve(m_rows.size() + entries.size());
+    m_rowOfEntry.reserve(m_entries.size());
+    for (int id = firstEntry; id < m_entries.size(); ++id) {
+        m_rowOfEntry.append(m_rows.size());
+        m_rows.append({type, id, id + 1, false});
     }
     return first;
 }
@@ -38,7 +33,7 @@ int CleanRows::add(OptionType type, const JunkEntryList &entries)
 quint64 CleanRows::size(int row) const
 {
     quint64 total = 0;
-    for (int id : m_rows.at(row).entries) {
+    for (int id = firstEntry(row); id < endEntry(row); ++id) {
         const JunkEntry &entry = m_entries.at(id);
         total = addBytes(total, entry.removable ? entry.size : 0);
     }
@@ -48,7 +43,7 @@ quint64 CleanRows::size(int row) const
 const JunkEntry *CleanRows::blocker(int row) const
 {
     const JunkEntry *first = nullptr;
-    for (int id : m_rows.at(row).entries) {
+    for (int id = firstEntry(row); id < endEntry(row); ++id) {
         const JunkEntry &entry = m_entries.at(id);
         if (entry.removable)
             return nullptr;
@@ -60,7 +55,7 @@ const JunkEntry *CleanRows::blocker(int row) const
 
 const JunkEntry *CleanRows::partlyKept(int row) const
 {
-    for (int id : m_rows.at(row).entries) {
+    for (int id = firstEntry(row); id < endEntry(row); ++id) {
         if (m_entries.at(id).obstacle != JunkObstacle::None)
             return &m_entries.at(id);
     }

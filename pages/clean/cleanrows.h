@@ -21,7 +21,9 @@ public:
     int count() const { return m_rows.size(); }
 
     const JunkEntryList &entries() const { return m_entries; }
-    const QVector<int> &entriesOf(int row) const { return m_rows.at(row).entries; }
+    // A row's entries are the ids from firstEntry() up to endEntry().
+    int firstEntry(int row) const { return m_rows.at(row).first; }
+    int endEntry(int row) const { return m_rows.at(row).end; }
     OptionType category(int row) const { return m_rows.at(row).category; }
     int rowOf(int entry) const { return m_rowOfEntry.at(entry); }
     // A row that stands for its whole category: named after it, and kept
@@ -43,7 +45,8 @@ public:
 private:
     struct Row {
         OptionType category = OptionEnd;
-        QVector<int> entries;
+        int first = 0;
+        int end = 0;
         bool wholeCategory = false;
     };
 
