@@ -16,6 +16,7 @@
 #include <DWidgetUtil>
 
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QTimer>
@@ -38,6 +39,18 @@ int runSecondInstance(int argc)
     return 0;
 }
 
+// With "tidvarn.startup.debug=true": the milliseconds since main() began at
+// each step, to see where the start-up time goes.
+class StartUpClock
+{
+public:
+    StartUpClock() { m_clock.start(); }
+    void mark(const char *step) const { qCDebug(lcStartup, "%s after %.1f ms", step, m_clock.nsecsElapsed() / 1e6); }
+
+private:
+    QElapsedTimer m_clock;
+};
+
 void registerFonts()
 {
     QFontDatabase::addApplicationFont(QStringLiteral(TIDVARN_PINGFANG_DIR "/PingFang-SC-Regular.otf"));
@@ -49,11 +62,13 @@ void registerFonts()
 
 int main(int argc, char *argv[])
 {
+    const StartUpClock clock;
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, true);
 
     Application app(argc, argv);
+    clock.mark("Application made");
     Translation::install();
     app.setOrganizationName(QString::fromLatin1(Identity::organizationName));
     app.setApplicationName(QString::fromLatin1(Identity::applicationName));
@@ -72,6 +87,7 @@ int main(int argc, char *argv[])
     DGuiApplicationHelper::setSingleInstanceInterval(-1);
     if (!app.takeSingleInstance())
         return runSecondInstance(argc);
+    clock.mark("Single instance taken");
 
     // Registering fonts first builds Qt's font database from fontconfig; the
     // pool does that while the style sheet is made. The window waits for it,
@@ -85,18 +101,24 @@ int main(int argc, char *argv[])
     app.setAutoActivateWindows(true);
     app.setStyleSheet(StyleManager::instance()->styleSheet());
     fontsRegistered.waitForFinished();
+    clock.mark("Style sheet set, fonts registered");
 
     MainWindow mainWindow;
+    clock.mark("Main window built");
     app.setMainWindow(&mainWindow);
     Dtk::Widget::moveToCenter(&mainWindow);
     // Setting the product icon took 3-4 ms before the first paint; only the
     // about dialog shows it.
-    QObject::connect(&mainWindow, &MainWindow::firstPainted, &app, [&app, appIcon] { app.setProductIcon(appIcon); });
+    QObject::connect(&mainWindow, &MainWindow::firstPainted, &app, [&app, appIcon, &clock] {
+        clock.mark("First paint done");
+        app.setProductIcon(appIcon);
+    });
     const bool autostart = argc > 1 && QString::fromLocal8Bit(argv[1]) == QLatin1String("autostart");
     if (autostart)
         QTimer::singleShot(0, &mainWindow, &MainWindow::trayIcon);
     else
         mainWindow.show();
+    clock.mark("Main window shown");
 
     if (ControlService::publish(&mainWindow))
         qCDebug(lcStartup) << "服务发布成功";
@@ -105,6 +127,7 @@ int main(int argc, char *argv[])
     SpeedBall speedBall;
     app.setSpeedBall(&speedBall);
     speedBall.show();
+    clock.mark("Speed ball shown");
 
     const int result = app.exec();
     ControlService::announceQuit();
