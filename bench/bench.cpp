@@ -259,6 +259,30 @@ Row benchRemoval(const QString &tree, const QString &place, const QString &label
     return row;
 }
 
+// `clean --run cache` on a tmpfs home whose cache holds a fresh copy of the
+// tree, against rm -rf of another: one walk lists and removes.
+Row benchRunOnTmpfs(const QString &tree, const QString &tmpfsHome, const QString &label, int pairs)
+{
+    const QString runName = QStringLiteral("`tidvarn clean --run cache`, %1 on tmpfs").arg(label);
+    if (tmpfsHome.isEmpty())
+        return notMeasured(runName,
+                           QStringLiteral("needs a private mount namespace (root, tests/run-test.sh --mount-ns)"));
+    const QString program = QStringLiteral(TIDVARN_BINARY);
+    const QString tmpfsCache = tmpfsHome + QStringLiteral("/.cache");
+    QDir().mkpath(tmpfsHome);
+    auto run = [&] {
+        return msOfProcess(program, {QStringLiteral("clean"), QStringLiteral("--run"), QStringLiteral("cache")},
+                           tmpfsHome);
+    };
+    auto rm = [&] { return msOfProcess(QStringLiteral("rm"), {QStringLiteral("-rf"), tmpfsCache}); };
+    const Row row = pairedRow(runName, QStringLiteral("rm -rf"), pairs, run, rm, [&] {
+        QDir(tmpfsCache).removeRecursively();
+        copyTree(tree, tmpfsCache);
+    });
+    QDir(tmpfsCache).removeRecursively();
+    return row;
+}
+
 // The command line on a home whose cache holds the tree's top folders:
 // what users and scripts run.
 QList<Row> benchCommandLine(const QString &tree, const QString &diskHome, const QString &tmpfsHome, bool cold)
@@ -284,25 +308,43 @@ QList<Row> benchCommandLine(const QString &tree, const QString &diskHome, const 
     else
         rows << notMeasured(coldName, QStringLiteral("this run may not drop the kernel's caches"));
     QDir(cache).removeRecursively();
-
-    const QString runName = QStringLiteral("`tidvarn clean --run cache`, 200k files on tmpfs");
-    if (tmpfsHome.isEmpty()) {
-        rows << notMeasured(runName,
-                            QStringLiteral("needs a private mount namespace (root, tests/run-test.sh --mount-ns)"));
-        return rows;
-    }
-    const QString tmpfsCache = tmpfsHome + QStringLiteral("/.cache");
-    QDir().mkpath(tmpfsHome);
-    auto run = [&] {
-        return msOfProcess(program, {QStringLiteral("clean"), QStringLiteral("--run"), QStringLiteral("cache")},
-                           tmpfsHome);
-    };
-    auto rm = [&] { return msOfProcess(QStringLiteral("rm"), {QStringLiteral("-rf"), tmpfsCache}); };
-    rows << pairedRow(runName, QStringLiteral("rm -rf"), 3, run, rm, [&] {
-        QDir(tmpfsCache).removeRecursively();
-        copyTree(tree, tmpfsCache);
-    });
+    rows << benchRunOnTmpfs(tree, tmpfsHome, QStringLiteral("200k files"), 3);
     return rows;
+}
+
+// A cache of that many empty files, all at its top.
+void fillFlatCache(const QString &cache, int entries)
+{
+    QDir().mkpath(cache);
+    const int folder = open(QFile::encodeName(cache).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < entries; ++i) {
+        const QByteArray name = "entry-" + QByteArray::number(i);
+        const int file = openat(folder, name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (file >= 0)
+            close(file);
+    }
+    close(folder);
+}
+
+// The text preview of a cache whose entries all lie at its top, warm,
+// against du -sb of it: each entry should cost one stat, as it does du.
+Row benchFlatPreview(const QString &home, int entries, int pairs)
+{
+    const QString program = QStringLiteral(TIDVARN_BINARY);
+    const QString cache = home + QStringLiteral("/.cache");
+    fillFlatCache(cache, entries);
+    auto preview = [&] {
+        return msOfProcess(program, {QStringLiteral("clean"), QStringLiteral("--preview"), QStringLiteral("cache")},
+                           home);
+    };
+    auto du = [&] { return msOfProcess(QStringLiteral("du"), {QStringLiteral("-sb"), cache}); };
+    preview();
+    const Row row = pairedRow(
+        QStringLiteral("`tidvarn clean --preview cache`, %1 entries at the top of the cache, warm")
+            .arg(QLocale::c().toString(entries)),
+        QStringLiteral("du -sb"), pairs, preview, du);
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), cache});
+    return row;
 }
 
 // The peak resident memory (KiB) of one run of the program, its output
@@ -347,15 +389,7 @@ qint64 peakKibOfRun(const QStringList &arguments, const QString &home)
 Row benchPreviewMemory(const QString &home, int entries)
 {
     const QString cache = home + QStringLiteral("/.cache");
-    QDir().mkpath(cache);
-    const int folder = open(QFile::encodeName(cache).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (int i = 0; i < entries; ++i) {
-        const QByteArray name = "entry-" + QByteArray::number(i);
-        const int file = openat(folder, name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (file >= 0)
-            close(file);
-    }
-    close(folder);
+    fillFlatCache(cache, entries);
     const QStringList json{QStringLiteral("clean"), QStringLiteral("--preview"), QStringLiteral("--json"),
                            QStringLiteral("cache")};
     const QStringList text{QStringLiteral("clean"), QStringLiteral("--preview"), QStringLiteral("cache")};
@@ -978,11 +1012,13 @@ int main(int argc, char **argv)
     // and Clean page rows, `--page` only the Clean page rows, for quick
     // comparisons. TIDVARN_BENCH_MILLION=1 adds the rows of a million files.
     // `--apps` measures only the Uninstaller's listing (make bench-apps): no
-    // other group runs.
+    // other group runs. `--walk` measures the tree and command line rows
+    // without the Clean page and the removals on disk (minutes each).
     const bool appsOnly = app.arguments().contains(QStringLiteral("--apps"));
     const bool startUpOnly = appsOnly || app.arguments().contains(QStringLiteral("--start-up"));
     const bool pageOnly = app.arguments().contains(QStringLiteral("--page"));
-    const bool cleanOnly = appsOnly || pageOnly || app.arguments().contains(QStringLiteral("--clean"));
+    const bool walkOnly = app.arguments().contains(QStringLiteral("--walk"));
+    const bool cleanOnly = appsOnly || pageOnly || walkOnly || app.arguments().contains(QStringLiteral("--clean"));
     // `--dialog` measures only the add dialog rows.
     if (app.arguments().contains(QStringLiteral("--add-dialog-child")))
         return runAddDialog();
@@ -1042,11 +1078,14 @@ int main(int argc, char **argv)
         makeTree(tree);
         // The page goes first: the removals of the tree rows below leave
         // the disk busy for a long while.
-        const QString pageTree = work.filePath(QStringLiteral("page-tree"));
-        copyTree(tree, pageTree);
-        out << "Scanning and cleaning on the Clean page ...\n";
-        out.flush();
-        const QList<Row> pageRows = benchPageLatency(pageTree, cache);
+        QList<Row> pageRows;
+        if (!walkOnly) {
+            const QString pageTree = work.filePath(QStringLiteral("page-tree"));
+            copyTree(tree, pageTree);
+            out << "Scanning and cleaning on the Clean page ...\n";
+            out.flush();
+            pageRows = benchPageLatency(pageTree, cache);
+        }
         if (!pageOnly) {
             const bool cold = dropCaches();
             // A tmpfs of our own where the private mount namespace allows.
@@ -1067,8 +1106,9 @@ int main(int argc, char **argv)
                 rows.push_back(row);
             for (const Row &row : benchDeepTree(work.filePath(QStringLiteral("depth"))))
                 rows.push_back(row);
-            rows.push_back(
-                benchRemoval(tree, work.filePath(QStringLiteral("disk")), QStringLiteral("200k files on disk"), 3));
+            if (!walkOnly)
+                rows.push_back(
+                    benchRemoval(tree, work.filePath(QStringLiteral("disk")), QStringLiteral("200k files on disk"), 3));
             if (tmpfs.isEmpty())
                 rows.push_back(notMeasured(
                     QStringLiteral("clean of 200k files on tmpfs"),
@@ -1081,6 +1121,7 @@ int main(int argc, char **argv)
             for (const Row &row : benchCommandLine(tree, work.filePath(QStringLiteral("home")),
                                                    tmpfs.isEmpty() ? QString() : tmpfs + QStringLiteral("/home"), cold))
                 rows.push_back(row);
+            rows.push_back(benchFlatPreview(work.filePath(QStringLiteral("flat-home")), 200000, 5));
             rows.push_back(benchPreviewMemory(work.filePath(QStringLiteral("wide-home")), 100000));
             // A million files take minutes to write and copy: on request only.
             if (qEnvironmentVariableIntValue("TIDVARN_BENCH_MILLION") > 0) {
@@ -1090,13 +1131,17 @@ int main(int argc, char **argv)
                 makeTree(million, 100);
                 for (const Row &row : benchSize(million, QStringLiteral("1M files"), cold, 3))
                     rows.push_back(row);
+                rows.push_back(benchFlatPreview(work.filePath(QStringLiteral("flat-home")), 1000000, 3));
                 rows.push_back(benchPreviewMemory(work.filePath(QStringLiteral("wide-home")), 1000000));
                 // One pair: each copy of a million files to disk takes minutes.
-                rows.push_back(benchRemoval(million, work.filePath(QStringLiteral("disk")),
-                                            QStringLiteral("1M files on disk"), 1));
+                if (!walkOnly)
+                    rows.push_back(benchRemoval(million, work.filePath(QStringLiteral("disk")),
+                                                QStringLiteral("1M files on disk"), 1));
                 if (!tmpfs.isEmpty())
                     rows.push_back(benchRemoval(million, tmpfs + QStringLiteral("/trees"),
                                                 QStringLiteral("1M files on tmpfs"), 3));
+                rows.push_back(benchRunOnTmpfs(million, tmpfs.isEmpty() ? QString() : tmpfs + QStringLiteral("/home"),
+                                               QStringLiteral("1M files"), 3));
             }
             if (!tmpfs.isEmpty())
                 QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), tmpfs});
