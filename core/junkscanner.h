@@ -10,7 +10,9 @@
 // Lists and measures the junk of one category. Blocking, callable from any
 // thread; scan() never touches a file.
 //
-// Sources, in order: the package cache of the detected package manager
+// A category's root folders and how each is listed are its row in
+// JunkCategory::all(). Sources, in order: the package cache of the detected
+// package manager
 // (apt's "/var/cache/apt/archives", or "/var/cache/pacman/pkg" for dnf, yum
 // and pacman; regular files and links to them) and the entries of
 // "~/.cache" but the browsers' folders for OptionCache; the files of

@@ -3,8 +3,9 @@
 
 #include <QMetaType>
 
-// The junk categories. The values index the Clean page's option rows and are
-// stored in its result tree, so they are fixed.
+// The junk categories; what each one is and holds is its row in
+// JunkCategory::all(). The values index the Clean page's option rows, are
+// stored in its result tree and travel in queued signals, so they are fixed.
 enum OptionType {
     OptionCache = 0,
     OptionLog = 1,
