@@ -29,25 +29,46 @@ bool serviceRegistered()
     return QDBusConnection::sessionBus().interface()->isServiceRegistered(serviceName);
 }
 
-// True when a top-level window of that size ("900x700") is mapped on the X
-// server.
-bool windowViewable(const QString &size)
+// The ids of the X server's windows of that size ("900x700").
+QStringList windowIds(const QString &size)
 {
     QProcess tree;
     tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
     tree.waitForFinished();
-    const QString listing = QString::fromLocal8Bit(tree.readAllStandardOutput());
     const QRegularExpression windowLine(QStringLiteral("^\\s+(0x[0-9a-f]+) .*\\b%1\\+").arg(size),
                                         QRegularExpression::MultilineOption);
-    auto it = windowLine.globalMatch(listing);
-    while (it.hasNext()) {
+    QStringList ids;
+    auto it = windowLine.globalMatch(QString::fromLocal8Bit(tree.readAllStandardOutput()));
+    while (it.hasNext())
+        ids << it.next().captured(1);
+    return ids;
+}
+
+// True when a top-level window of that size is mapped on the X server.
+bool windowViewable(const QString &size)
+{
+    for (const QString &id : windowIds(size)) {
         QProcess info;
-        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), it.next().captured(1)});
+        info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
         info.waitForFinished();
         if (info.readAllStandardOutput().contains("Map State: IsViewable"))
             return true;
     }
     return false;
+}
+
+// The WM_CLASS property of the windows of that size, as xprop prints it:
+// "instance", "class".
+QStringList windowClasses(const QString &size)
+{
+    QStringList classes;
+    for (const QString &id : windowIds(size)) {
+        QProcess property;
+        property.start(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("WM_CLASS")});
+        property.waitForFinished();
+        classes << QString::fromLocal8Bit(property.readAllStandardOutput()).section(QLatin1Char('='), 1).trimmed();
+    }
+    return classes;
 }
 
 bool mainWindowViewable()
@@ -118,6 +139,7 @@ class TestStartup : public QObject
 private slots:
     void cleanup();
     void firstInstancePublishesControlService();
+    void windowProgramKeepsTheArguments();
     void autostartStartsHiddenAndSecondStartShowsIt_data();
     void autostartStartsHiddenAndSecondStartShowsIt();
     void secondStartWithoutArgumentsExitsAtOnce();
@@ -245,6 +267,22 @@ void TestStartup::firstInstancePublishesControlService()
     QTRY_VERIFY_WITH_TIMEOUT(!mainWindowViewable(), 10000);
     QVERIFY(control.call(QStringLiteral("show")).type() == QDBusMessage::ReplyMessage);
     QTRY_VERIFY_WITH_TIMEOUT(mainWindowViewable(), 10000);
+}
+
+// tidvarn hands the window's arguments to the window program by exec: the
+// same process with the same argv, so the X resource name still comes from
+// "tidvarn" and the class is the one the launcher entry names.
+void TestStartup::windowProgramKeepsTheArguments()
+{
+    QVERIFY(startFirstInstance({QStringLiteral("--show")}));
+    QTRY_VERIFY_WITH_TIMEOUT(mainWindowViewable(), 10000);
+    const QString proc = QStringLiteral("/proc/%1/").arg(m_first->processId());
+    QVERIFY2(QFileInfo(proc + "exe").symLinkTarget().endsWith("/tidvarn-window"),
+             qPrintable(QFileInfo(proc + "exe").symLinkTarget()));
+    QFile commandLine(proc + "cmdline");
+    QVERIFY(commandLine.open(QIODevice::ReadOnly));
+    QCOMPARE(commandLine.readAll(), QByteArray(TIDVARN_BINARY) + '\0' + "--show" + '\0');
+    QCOMPARE(windowClasses(QStringLiteral("900x700")), QStringList{QStringLiteral("\"tidvarn\", \"Korrimo\"")});
 }
 
 void TestStartup::autostartStartsHiddenAndSecondStartShowsIt_data()
