@@ -200,7 +200,8 @@ int CommandLine::run(const QStringList &arguments)
             QStringList ids;
             for (const JunkCategory &entry : categories)
                 ids.append(QLatin1String(entry.id));
-            return usageError(tr("未知的类别：%1（可用：%2）").arg(readable(word), ids.join(QStringLiteral("、"))));
+            return usageError(
+                tr("未知的类别：%1（可用：%2）").arg(readable(word), ids.join(tr("、", "between category ids"))));
         }
         chosen[found] = true;
     }
