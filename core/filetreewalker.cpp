@@ -690,7 +690,10 @@ public:
         if (!each->moreLeft() || !Helpers::instance().mayRun())
             return false;
         {
+            // No more helpers than entries left for them.
             const std::lock_guard<std::mutex> lock(each->m_mutex);
+            if (each->m_helping + 1 >= each->left() && !eagerHandoff.load(std::memory_order_relaxed))
+                return false;
             ++each->m_helping;
         }
         const bool started = Helpers::instance().tryRun([each] {
@@ -715,11 +718,8 @@ public:
         m_helpersDone.wait(lock, [this] { return m_helping == 0; });
     }
 
-    bool moreLeft() const
-    {
-        const int left = m_names.size() - m_next.load(std::memory_order_relaxed);
-        return left > 1 || (left == 1 && eagerHandoff.load(std::memory_order_relaxed));
-    }
+    int left() const { return m_names.size() - m_next.load(std::memory_order_relaxed); }
+    bool moreLeft() const { return left() > 1 || (left() == 1 && eagerHandoff.load(std::memory_order_relaxed)); }
 
 private:
     // The most entries one run takes: enough that hand-offs cost nothing
