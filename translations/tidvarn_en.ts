@@ -215,14 +215,6 @@ error.
         <translation>Size</translation>
     </message>
     <message>
-        <source>应用缓存</source>
-        <translation>App Cache</translation>
-    </message>
-    <message>
-        <source>日志文件</source>
-        <translation>Log Files</translation>
-    </message>
-    <message>
         <source>常清理,让电脑更顺畅</source>
         <translation>Clean often, run smoothly</translation>
     </message>
@@ -337,22 +329,6 @@ error.
 <context>
     <name>CommandLine</name>
     <message>
-        <source>应用缓存</source>
-        <translation>App Cache</translation>
-    </message>
-    <message>
-        <source>日志文件</source>
-        <translation>Log Files</translation>
-    </message>
-    <message>
-        <source>浏览器缓存</source>
-        <translation>Browser Cache</translation>
-    </message>
-    <message>
-        <source>回收站</source>
-        <translation>Trash</translation>
-    </message>
-    <message>
         <source>未知的命令：%1</source>
         <translation>unknown command: %1</translation>
     </message>
@@ -371,10 +347,6 @@ error.
     <message>
         <source>HOME 未设置或不是绝对路径</source>
         <translation>HOME is not set or is not an absolute path</translation>
-    </message>
-    <message>
-        <source>未知的类别：%1（可用：cache、log、browser、trash）</source>
-        <translation>unknown category: %1 (available: cache, log, browser, trash)</translation>
     </message>
     <message>
         <source>（保留：%1）</source>
@@ -452,6 +424,15 @@ written as \\, \xNN and \u{NNNN}.
 Exit status: 0 success; 2 usage error (nothing removed); 3 some items could
 not be removed, or the clean could not be recorded.
 </translation>
+    </message>
+    <message>
+        <source>未知的类别：%1（可用：%2）</source>
+        <translation>unknown category: %1 (available: %2)</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <comment>between category ids</comment>
+        <translation>, </translation>
     </message>
 </context>
 <context>
@@ -531,6 +512,25 @@ not be removed, or the clean could not be recorded.
     <message>
         <source>从未清理</source>
         <translation>Never</translation>
+    </message>
+</context>
+<context>
+    <name>JunkCategory</name>
+    <message>
+        <source>应用缓存</source>
+        <translation>App Cache</translation>
+    </message>
+    <message>
+        <source>日志文件</source>
+        <translation>Log Files</translation>
+    </message>
+    <message>
+        <source>浏览器缓存</source>
+        <translation>Browser Cache</translation>
+    </message>
+    <message>
+        <source>回收站</source>
+        <translation>Trash</translation>
     </message>
 </context>
 <context>
