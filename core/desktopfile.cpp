@@ -32,43 +32,6 @@ QString escapeString(const QString &text)
     return result;
 }
 
-// A string value as the entry format means it: the escapes \s, \n, \t, \r
-// and \\ decoded; any other backslash stays as it is.
-QString unescapeString(const QString &text)
-{
-    QString result;
-    result.reserve(text.size());
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('\\') || i + 1 == text.size()) {
-            result += c;
-            continue;
-        }
-        switch (text.at(i + 1).unicode()) {
-        case 's':
-            result += QLatin1Char(' ');
-            break;
-        case 'n':
-            result += QLatin1Char('\n');
-            break;
-        case 't':
-            result += QLatin1Char('\t');
-            break;
-        case 'r':
-            result += QLatin1Char('\r');
-            break;
-        case '\\':
-            result += QLatin1Char('\\');
-            break;
-        default:
-            result += c;
-            continue;
-        }
-        ++i;
-    }
-    return result;
-}
-
 // The program as one argument of an Exec line: quoted when it holds a
 // character the launcher would split at or interpret, with '"', '`', '$'
 // and '\' escaped inside the quotes, and '%' doubled so that it is not
@@ -170,7 +133,7 @@ QVector<EntryLine> scanLines(const QByteArray &bytes, const QString &group)
 QStringList listValue(const QString &value)
 {
     QStringList items;
-    const QStringList parts = unescapeString(value).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList parts = DesktopFile::unescapeString(value).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     for (const QString &part : parts) {
         if (!part.trimmed().isEmpty())
             items.append(part.trimmed());
@@ -229,9 +192,48 @@ bool DesktopFile::isStartup() const
     return hidden != QLatin1String("true") && hidden != QLatin1String("1");
 }
 
+QString DesktopFile::unescapeString(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == text.size()) {
+            result += c;
+            continue;
+        }
+        switch (text.at(i + 1).unicode()) {
+        case 's':
+            result += QLatin1Char(' ');
+            break;
+        case 'n':
+            result += QLatin1Char('\n');
+            break;
+        case 't':
+            result += QLatin1Char('\t');
+            break;
+        case 'r':
+            result += QLatin1Char('\r');
+            break;
+        case '\\':
+            result += QLatin1Char('\\');
+            break;
+        default:
+            result += c;
+            continue;
+        }
+        ++i;
+    }
+    return result;
+}
+
 bool DesktopFile::appliesTo(const QStringList &desktops) const
 {
-    const Group &group = mainGroupValues();
+    return groupAppliesTo(mainGroupValues(), desktops);
+}
+
+bool DesktopFile::groupAppliesTo(const Group &group, const QStringList &desktops)
+{
     auto listed = [&](const char *key) {
         const QStringList names = listValue(group.value(QLatin1String(key)).toString());
         for (const QString &desktop : desktops) {

@@ -36,6 +36,12 @@ public:
     // Writes this file's bytes with "Hidden" = false to target.
     bool copyTo(const QString &target, SafeFile::Existing existing) const;
 
+    // appliesTo() for a group already read.
+    static bool groupAppliesTo(const Group &group, const QStringList &desktops);
+    // A string value as the entry format means it: the escapes \s, \n, \t,
+    // \r and \\ decoded; any other backslash stays as it is.
+    static QString unescapeString(const QString &text);
+
     static Group readGroup(const QString &path, const QString &group);
     static Group parseGroup(const QByteArray &bytes, const QString &group);
     // The bytes with the main group's last "Hidden" line set to hidden, or

@@ -8,9 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QSet>
-#include <QStandardPaths>
 #include <QTextCodec>
 
 #include <algorithm>
@@ -31,58 +29,6 @@ QStringList envList(const char *name, const QString &fallback)
     return value.split(QLatin1Char(':'), Qt::SkipEmptyParts);
 }
 
-// The entry format's escapes in string values: \s \n \t \r \\.
-QString unescaped(const QString &text)
-{
-    QString result;
-    result.reserve(text.size());
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('\\') || i + 1 == text.size()) {
-            result += c;
-            continue;
-        }
-        static const QHash<QChar, QChar> escapes = {{QLatin1Char('s'), QLatin1Char(' ')},
-                                                    {QLatin1Char('n'), QLatin1Char('\n')},
-                                                    {QLatin1Char('t'), QLatin1Char('\t')},
-                                                    {QLatin1Char('r'), QLatin1Char('\r')},
-                                                    {QLatin1Char('\\'), QLatin1Char('\\')}};
-        const auto escape = escapes.constFind(text.at(i + 1));
-        if (escape == escapes.constEnd()) {
-            result += c;
-            continue;
-        }
-        result += *escape;
-        ++i;
-    }
-    return result;
-}
-
-QStringList listValue(const QString &value)
-{
-    QStringList items;
-    const QStringList parts = unescaped(value).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    for (const QString &part : parts) {
-        if (!part.trimmed().isEmpty())
-            items.append(part.trimmed());
-    }
-    return items;
-}
-
-bool intersects(const QStringList &a, const QStringList &b)
-{
-    return std::any_of(a.cbegin(), a.cend(), [&](const QString &item) { return b.contains(item); });
-}
-
-bool programFound(const QString &program)
-{
-    if (QFileInfo(program).isAbsolute()) {
-        const QFileInfo info(program);
-        return info.isFile() && info.isExecutable();
-    }
-    return !QStandardPaths::findExecutable(program).isEmpty();
-}
-
 bool isPlainText(const QByteArray &bytes)
 {
     if (bytes.contains('\0'))
@@ -100,13 +46,7 @@ bool isShown(const DesktopFile::Group &group, const QStringList &desktops)
         return false;
     if (isTrue("NoDisplay") || isTrue("Hidden"))
         return false;
-    const QStringList onlyShowIn = listValue(group.value(QStringLiteral("OnlyShowIn")).toString());
-    if (!onlyShowIn.isEmpty() && !intersects(onlyShowIn, desktops))
-        return false;
-    if (intersects(listValue(group.value(QStringLiteral("NotShowIn")).toString()), desktops))
-        return false;
-    const QString tryExec = unescaped(group.value(QStringLiteral("TryExec")).toString());
-    return tryExec.isEmpty() || programFound(tryExec);
+    return DesktopFile::groupAppliesTo(group, desktops);
 }
 
 QString localized(const DesktopFile::Group &group, const QString &key, const QString &language)
@@ -115,7 +55,7 @@ QString localized(const DesktopFile::Group &group, const QString &key, const QSt
     for (const QString &name : keys) {
         const QString value = group.value(name).toString();
         if (!value.isEmpty())
-            return unescaped(value);
+            return DesktopFile::unescapeString(value);
     }
     return QString();
 }
@@ -140,8 +80,9 @@ bool readEntry(const QString &path, const QString &language, const QStringList &
     entry->path = path;
     entry->name = localized(group, QStringLiteral("Name"), language);
     entry->comment = localized(group, QStringLiteral("Comment"), language);
-    entry->iconName = ApplicationDirectory::safeIconName(unescaped(group.value(QStringLiteral("Icon")).toString()));
-    entry->exec = unescaped(group.value(QStringLiteral("Exec")).toString());
+    entry->iconName = ApplicationDirectory::safeIconName(
+        DesktopFile::unescapeString(group.value(QStringLiteral("Icon")).toString()));
+    entry->exec = DesktopFile::unescapeString(group.value(QStringLiteral("Exec")).toString());
     // An entry without a name is invalid and shown by no menu.
     *shown = isShown(group, desktops) && !entry->name.isEmpty();
     return true;
