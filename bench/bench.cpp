@@ -2,12 +2,12 @@
 // Prints one table of measurements. Timings are medians of several warm runs.
 // Needs an X server and private buses: `make bench` runs it through
 // tests/run-test.sh.
-#include "app/application.h"
-#include "core/filetreewalker.h"
-#include "core/junkcleaner.h"
-#include "core/junkpaths.h"
-#include "core/junkscanner.h"
-#include "core/packagecommands.h"
+#include "app/shell/application.h"
+#include "core/junk/filetreewalker.h"
+#include "core/junk/junkcleaner.h"
+#include "core/junk/junkpaths.h"
+#include "core/junk/junkscanner.h"
+#include "core/packages/packagecommands.h"
 #include "core/packages/applicationdirectory.h"
 #include "core/packages/aptgetbackend.h"
 #include "core/packages/packagekitbackend.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The launcher daemon's answer to "GetAllItemInfos", as raw D-Bus signature
 // and body bytes, through Qt's connection and the dialog's own checks.
-#include "core/appinfo.h"
+#include "core/autostart/appinfo.h"
 #include "fuzz/dbuspeer.h"
 #include "fuzz/fuzzsupport.h"
 

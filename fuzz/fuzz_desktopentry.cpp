@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Desktop entry files: our own line parser that reads name, icon and state,
 // and the byte editor that switches entries on and off.
-#include "core/desktopfile.h"
-#include "core/installedappinfo.h"
+#include "core/autostart/desktopfile.h"
+#include "core/packages/installedappinfo.h"
 #include "fuzz/fuzzsupport.h"
 
 namespace {

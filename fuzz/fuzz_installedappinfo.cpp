@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The app store daemon's answer to "ListInstalled", as raw D-Bus signature
 // and body bytes, through Qt's connection and the client's own checks.
-#include "core/installedappinfo.h"
+#include "core/packages/installedappinfo.h"
 #include "fuzz/dbuspeer.h"
 #include "fuzz/fuzzsupport.h"
 

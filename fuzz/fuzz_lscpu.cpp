@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // lscpu's output as HostInfo reads the processor from it.
-#include "core/hostinfo.h"
+#include "core/system/hostinfo.h"
 #include "fuzz/fuzzsupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)

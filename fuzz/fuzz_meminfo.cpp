@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "/proc/meminfo" as MemoryInfo::update() reads it.
-#include "core/memoryinfo.h"
+#include "core/system/memoryinfo.h"
 #include "fuzz/fuzzsupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)

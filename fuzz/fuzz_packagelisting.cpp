@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The package listings: the first byte picks dpkg, rpm or pacman, the rest
 // is the command's output.
-#include "core/packagecommands.h"
+#include "core/packages/packagecommands.h"
 #include "fuzz/fuzzsupport.h"
 
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The clean statistics file: whatever another program left in settings.ini
 // reads as three numbers, and what the store writes reads back the same.
-#include "app/cleanstatistics.h"
+#include "app/appcore/cleanstatistics.h"
 #include "fuzz/fuzzsupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // systemctl's unit file listing and a unit's "cat", both from the same bytes.
-#include "core/servicetool.h"
+#include "core/system/servicetool.h"
 #include "fuzz/fuzzsupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)

@@ -2,12 +2,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that every include points down the layers (docs/architecture.md):
 #   scripts/check-layers.sh [SOURCE_DIR]
-#   core 0 < application core 1 < widgets, res 2 < application services 3
-#   < pages 4 < shell 5
-# The application core is the QtCore part of app/: the command line
-# (app/main.cpp, commandline, appscommand) and what it shares with the
-# window (cleanstatistics, translation, identity). The application services
-# are app/signalmapper and app/stylemanager; the rest of app/ is the shell. The speed ball brings back
+#   core 0 < app/appcore 1 < widgets, res 2 < app/services 3 < pages 4
+#   < app/shell 5
+# Each layer is a folder: the application core is the command line and what
+# it shares with the window, the services what the pages use beside the
+# core, the shell what puts the pages together. The speed ball brings back
 # the main window through Application, the one edge up that the design names.
 # Includes of files that are not in the tree (Qt, DTK, generated ui_*.h) are
 # not ours to check. Prints every offending include; exits 1 if there is one.
@@ -17,19 +16,18 @@ top=${1:-$(dirname "$0")/..}
 cd "$top" || exit 2
 
 allowed_up=(
-    "pages/home/speedball.cpp app/application.h"
-    "pages/home/speedball.cpp app/mainwindow.h"
+    "pages/home/speedball.cpp app/shell/application.h"
+    "pages/home/speedball.cpp app/shell/mainwindow.h"
 )
 
 layer_of() {
     case $1 in
         core/*) echo 0 ;;
-        app/main.cpp | app/commandline.* | app/appscommand.* | app/cleanstatistics.* | app/translation.* | \
-            app/identity.h) echo 1 ;;
+        app/appcore/*) echo 1 ;;
         widgets/* | res/*) echo 2 ;;
-        app/signalmapper.* | app/stylemanager.*) echo 3 ;;
+        app/services/*) echo 3 ;;
         pages/*) echo 4 ;;
-        app/*) echo 5 ;;
+        app/shell/*) echo 5 ;;
         *) echo "" ;;
     esac
 }

@@ -22,15 +22,15 @@ if "$check" "$top" >/dev/null; then ok "the tree passes"; else fail "the tree pa
 
 # file that gets the include | line planted at its top
 rows=(
-    "core/sizeformat.cpp|#include \"widgets/imageview.h\""
-    "core/junkcleaner.h|#include \"app/mainwindow.h\""
-    "app/commandline.cpp|#include \"widgets/imageview.h\""
-    "app/cleanstatistics.h|#include \"app/mainwindow.h\""
-    "widgets/imageview.cpp|#include \"app/stylemanager.h\""
-    "app/stylemanager.cpp|#include \"pages/clean/cleanpage.h\""
-    "pages/clean/cleanpage.cpp|#include \"app/menupage.h\""
-    "pages/home/homepage.cpp|#include \"app/application.h\""
-    "pages/startup/startupapp.cpp|#  include \"../../app/traymenu.h\""
+    "core/system/sizeformat.cpp|#include \"widgets/imageview.h\""
+    "core/junk/junkcleaner.h|#include \"app/shell/mainwindow.h\""
+    "app/appcore/commandline.cpp|#include \"widgets/imageview.h\""
+    "app/appcore/cleanstatistics.h|#include \"app/shell/mainwindow.h\""
+    "widgets/imageview.cpp|#include \"app/services/stylemanager.h\""
+    "app/services/stylemanager.cpp|#include \"pages/clean/cleanpage.h\""
+    "pages/clean/cleanpage.cpp|#include \"app/shell/menupage.h\""
+    "pages/home/homepage.cpp|#include \"app/shell/application.h\""
+    "pages/startup/startupapp.cpp|#  include \"../../app/shell/traymenu.h\""
 )
 for row in "${rows[@]}"; do
     file=${row%%|*} line=${row#*|}
@@ -46,13 +46,13 @@ done
 
 # A form naming a widget of a higher layer is caught too.
 fresh_copy
-sed -i 's|<header>widgets/elidedlabel.h</header>|<header>app/mainwindow.h</header>|' "$work/tree/pages/startup/startupapp.ui"
+sed -i 's|<header>widgets/elidedlabel.h</header>|<header>app/shell/mainwindow.h</header>|' "$work/tree/pages/startup/startupapp.ui"
 if ! "$check" "$work/tree" >/dev/null 2>&1; then ok "caught in a form"; else fail "not caught in a form"; fi
 
 # The speed ball's way to the window is the one edge up that is allowed; the
 # same include elsewhere in its folder is not.
 fresh_copy
-sed -i '1i #include "app/mainwindow.h"' "$work/tree/pages/home/speedball.h"
+sed -i '1i #include "app/shell/mainwindow.h"' "$work/tree/pages/home/speedball.h"
 if ! "$check" "$work/tree" >/dev/null 2>&1; then ok "the allowed edge is the speed ball's source only"; else fail "the allowed edge leaks to its header"; fi
 
 echo "$passed passed, $failed failed"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/junkpaths.h"
-#include "core/packagecommands.h"
+#include "core/junk/junkpaths.h"
+#include "core/packages/packagecommands.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Drives the real main window through its pages on a fixture home and saves
 // a picture of each face: run by scripts/take-screenshots.sh, not by ctest.
-#include "app/application.h"
-#include "app/mainwindow.h"
-#include "app/menupage.h"
-#include "app/stylemanager.h"
-#include "app/translation.h"
-#include "core/junkpaths.h"
-#include "core/packagecommands.h"
+#include "app/shell/application.h"
+#include "app/shell/mainwindow.h"
+#include "app/shell/menupage.h"
+#include "app/services/stylemanager.h"
+#include "app/appcore/translation.h"
+#include "core/junk/junkpaths.h"
+#include "core/packages/packagecommands.h"
 #include "core/packages/unavailablebackend.h"
 #include "pages/clean/cleanpage.h"
 #include "pages/home/speedball.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The app store client and the Uninstaller's backend on it, against our
 // stand-in daemon on a private session bus.
-#include "core/appstoreservice.h"
+#include "core/packages/appstoreservice.h"
 #include "core/packages/appstorebackend.h"
 #include "standinprocess.h"
 

@@ -3,8 +3,8 @@
 // of $XDG_CONFIG_DIRS, the user's file winning, system entries switched off
 // and on again through a user file of the same name. Every folder here is
 // the test's own; the real /etc/xdg is never read or written.
-#include "core/autostartentry.h"
-#include "core/desktopfile.h"
+#include "core/autostart/autostartentry.h"
+#include "core/autostart/desktopfile.h"
 
 #include <QtTest>
 

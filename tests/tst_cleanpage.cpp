@@ -2,8 +2,8 @@
 // The Clean page end to end on a fixture home: real clicks on its buttons,
 // boxes and tree, its state machine, the result tree's arithmetic, and the
 // recorded figures against the bytes really gone.
-#include "app/cleanstatistics.h"
-#include "core/sizeformat.h"
+#include "app/appcore/cleanstatistics.h"
+#include "core/system/sizeformat.h"
 #include "pages/clean/cleanpage.h"
 #include "widgets/resourceloader.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/cleanstatistics.h"
-#include "core/sizeformat.h"
+#include "app/appcore/cleanstatistics.h"
+#include "core/system/sizeformat.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -3,7 +3,7 @@
 // parser and writer, the on/off switch, copies and new program entries.
 // Rewrites must never lose the old entry and must keep UTF-8 text intact
 // whatever the locale.
-#include "core/desktopfile.h"
+#include "core/autostart/desktopfile.h"
 
 #include <QDir>
 #include <QFile>

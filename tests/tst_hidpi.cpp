@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window on a screen scaled by 2: every picture it shows must come from
 // an image with twice the pixels, or Qt scales the 1x one up and it blurs.
-#include "app/application.h"
-#include "app/mainwindow.h"
-#include "app/stylemanager.h"
+#include "app/shell/application.h"
+#include "app/shell/mainwindow.h"
+#include "app/services/stylemanager.h"
 #include "pages/home/speedball.h"
 #include "widgets/hidpipixmap.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/cleanstatistics.h"
-#include "core/infocenter.h"
-#include "core/sizeformat.h"
+#include "app/appcore/cleanstatistics.h"
+#include "core/system/infocenter.h"
+#include "core/system/sizeformat.h"
 #include "pages/home/homepage.h"
 #include "widgets/resourceloader.h"
 

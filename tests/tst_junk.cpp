@@ -4,13 +4,13 @@
 // every level, swaps between the scan and the clean, odd names and deep
 // trees. Every clean is checked against trees of precious files that must
 // come through byte for byte, and against the bytes really gone.
-#include "core/filetreewalker.h"
-#include "core/junkcleaner.h"
-#include "core/junkjsonwriter.h"
-#include "core/junkpaths.h"
-#include "core/junkscanner.h"
-#include "core/nodeinfo.h"
-#include "core/packagecommands.h"
+#include "core/junk/filetreewalker.h"
+#include "core/junk/junkcleaner.h"
+#include "core/junk/junkjsonwriter.h"
+#include "core/junk/junkpaths.h"
+#include "core/junk/junkscanner.h"
+#include "core/junk/nodeinfo.h"
+#include "core/packages/packagecommands.h"
 
 #include <QCryptographicHash>
 #include <QDir>

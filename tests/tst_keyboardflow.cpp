@@ -3,10 +3,10 @@
 // would: Tab moves the focus, the arrow keys choose a page, Space and Enter
 // press, Esc closes. One scan and clean on the Clean page, one startup entry
 // switched off, the add dialog opened and closed, on a fixture home.
-#include "app/application.h"
-#include "app/mainwindow.h"
-#include "app/menupage.h"
-#include "app/stylemanager.h"
+#include "app/shell/application.h"
+#include "app/shell/mainwindow.h"
+#include "app/shell/menupage.h"
+#include "app/services/stylemanager.h"
 #include "pages/clean/cleanpage.h"
 #include "pages/startup/startuppage.h"
 #include "standinprocess.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/application.h"
-#include "app/mainwindow.h"
-#include "app/menupage.h"
-#include "app/stylemanager.h"
+#include "app/shell/application.h"
+#include "app/shell/mainwindow.h"
+#include "app/shell/menupage.h"
+#include "app/services/stylemanager.h"
 #include "pages/clean/cleanpage.h"
 #include "pages/home/homepage.h"
 #include "pages/startup/startuppage.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Which interface the network counters follow, and how its counter files read.
-#include "core/networkinfo.h"
+#include "core/system/networkinfo.h"
 
 #include <QtTest>
 

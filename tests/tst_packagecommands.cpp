@@ -2,9 +2,9 @@
 // The package tool: which manager is picked, how each manager's listing is
 // read and the exact removal commands (through the fake pkexec). dpkg, rpm
 // and pacman are the fakes of tests/fakebin, fed from tests/fixtures/packages.
-#include "core/commandrunner.h"
-#include "core/packagecommands.h"
-#include "core/toolcenter.h"
+#include "core/system/commandrunner.h"
+#include "core/packages/packagecommands.h"
+#include "core/system/toolcenter.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The services page over the fake systemctl and pkexec: the background
 // listing, the empty view, and real clicks on the switches.
-#include "app/stylemanager.h"
+#include "app/services/stylemanager.h"
 #include "pages/startup/serviceitem.h"
 #include "pages/startup/servicespage.h"
 #include "widgets/resourceloader.h"

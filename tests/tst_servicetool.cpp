@@ -2,8 +2,8 @@
 // The service tool against the fake systemctl of tests/fakebin: how listings
 // and unit files are read, the state answers, the exact change commands
 // (through the fake pkexec) and what a failing systemctl gives.
-#include "core/servicetool.h"
-#include "core/toolcenter.h"
+#include "core/system/servicetool.h"
+#include "core/system/toolcenter.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/signalmapper.h"
-#include "app/stylemanager.h"
+#include "app/services/signalmapper.h"
+#include "app/services/stylemanager.h"
 #include "widgets/iconpushbutton.h"
 #include "widgets/imageview.h"
 #include "widgets/menuitemview.h"

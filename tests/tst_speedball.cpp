@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The speed ball on a 1920 × 1080 virtual screen, with its readers on
 // fixture files whose counters the test moves between ticks.
-#include "app/application.h"
-#include "app/mainwindow.h"
-#include "app/stylemanager.h"
-#include "core/memoryinfo.h"
-#include "core/networkinfo.h"
+#include "app/shell/application.h"
+#include "app/shell/mainwindow.h"
+#include "app/services/stylemanager.h"
+#include "core/system/memoryinfo.h"
+#include "core/system/networkinfo.h"
 #include "pages/home/speedball.h"
 
 #include <DLabel>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the real program on a private session bus and X server and talks to
 // it the way a second start, the desktop or a script would.
-#include "core/comtarvonizazerireinterface.h"
+#include "core/dbus/comtarvonizazerireinterface.h"
 #include "standinprocess.h"
 
 #include <QDBusConnection>

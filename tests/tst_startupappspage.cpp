@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The startup apps page on a private configuration folder, with the add
 // dialog against our launcher stand-in and the start manager's signal.
-#include "app/stylemanager.h"
-#include "core/desktopfile.h"
+#include "app/services/stylemanager.h"
+#include "core/autostart/desktopfile.h"
 #include "pages/startup/applistdialog.h"
 #include "pages/startup/iconthemeindex.h"
 #include "pages/startup/startupapp.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/stylemanager.h"
+#include "app/services/stylemanager.h"
 #include "widgets/resourceloader.h"
 
 #include <DApplication>

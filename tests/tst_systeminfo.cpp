@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Memory, processor, board and disk facts, read from fixture files, fake
 // programs and a stand-in system information service on a private system bus.
-#include "core/diskinfo.h"
-#include "core/hostinfo.h"
-#include "core/infocenter.h"
-#include "core/memoryinfo.h"
+#include "core/system/diskinfo.h"
+#include "core/system/hostinfo.h"
+#include "core/system/infocenter.h"
+#include "core/system/memoryinfo.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

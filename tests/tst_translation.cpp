@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/application.h"
-#include "app/mainwindow.h"
-#include "app/stylemanager.h"
-#include "app/translation.h"
+#include "app/shell/application.h"
+#include "app/shell/mainwindow.h"
+#include "app/services/stylemanager.h"
+#include "app/appcore/translation.h"
 #include "pages/home/speedball.h"
 #include "pages/startup/applistdialog.h"
 #include "pages/uninstaller/uninstallerpage.h"

@@ -2,9 +2,9 @@
 // The Uninstaller page with real clicks: against our app store stand-in
 // through the backend the page chooses itself, and against a scripted
 // backend for the confirmation, the progress and the errors.
-#include "app/stylemanager.h"
+#include "app/services/stylemanager.h"
 #include "core/packages/unavailablebackend.h"
-#include "core/sizeformat.h"
+#include "core/system/sizeformat.h"
 #include "pages/uninstaller/uninstallerpage.h"
 #include "standinprocess.h"
 #include "widgets/resourceloader.h"

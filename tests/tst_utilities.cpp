@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/commandrunner.h"
-#include "core/fileaccess.h"
-#include "core/logging.h"
-#include "core/sizeformat.h"
+#include "core/system/commandrunner.h"
+#include "core/system/fileaccess.h"
+#include "core/system/logging.h"
+#include "core/system/sizeformat.h"
 
 #include <QDir>
 #include <QFile>

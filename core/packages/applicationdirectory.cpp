@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/packages/applicationdirectory.h"
 
-#include "core/desktopfile.h"
-#include "core/logging.h"
-#include "core/safefile.h"
+#include "core/autostart/desktopfile.h"
+#include "core/system/logging.h"
+#include "core/system/safefile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/packages/appstorebackend.h"
 
-#include "core/logging.h"
+#include "core/system/logging.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent>

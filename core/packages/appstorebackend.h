@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/appstoreservice.h"
+#include "core/packages/appstoreservice.h"
 #include "core/packages/packagebackend.h"
 
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/packages/aptgetbackend.h"
 
-#include "core/commandrunner.h"
-#include "core/logging.h"
-#include "core/packagecommands.h"
+#include "core/system/commandrunner.h"
+#include "core/system/logging.h"
+#include "core/packages/packagecommands.h"
 
 #include <QFutureWatcher>
 #include <QRegularExpression>

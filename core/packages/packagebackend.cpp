@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/packages/packagebackend.h"
 
-#include "core/commandrunner.h"
+#include "core/system/commandrunner.h"
 #include "core/packages/aptgetbackend.h"
 #include "core/packages/appstorebackend.h"
 #include "core/packages/packagekitbackend.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/packages/packagekitbackend.h"
 
-#include "core/commandrunner.h"
-#include "core/logging.h"
+#include "core/system/commandrunner.h"
+#include "core/system/logging.h"
 
 #include <PackageKit/Daemon>
 #include <PackageKit/Details>

@@ -3,11 +3,11 @@
 
 #include "ui_cleanpage.h"
 
-#include "app/cleanstatistics.h"
-#include "core/junkcategory.h"
-#include "core/junkpaths.h"
-#include "core/junkscanner.h"
-#include "core/sizeformat.h"
+#include "app/appcore/cleanstatistics.h"
+#include "core/junk/junkcategory.h"
+#include "core/junk/junkpaths.h"
+#include "core/junk/junkscanner.h"
+#include "core/system/sizeformat.h"
 #include "widgets/hidpipixmap.h"
 #include "widgets/plaintooltip.h"
 

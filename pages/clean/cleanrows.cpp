@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pages/clean/cleanrows.h"
 
-#include "core/junkcategory.h"
+#include "core/junk/junkcategory.h"
 
 void CleanRows::clear()
 {

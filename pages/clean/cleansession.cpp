@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pages/clean/cleansession.h"
 
-#include "core/junkscanner.h"
+#include "core/junk/junkscanner.h"
 
 #include <QFutureInterface>
 #include <QThread>

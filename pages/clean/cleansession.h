@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/junkcleaner.h"
-#include "core/junkentry.h"
-#include "core/optiontype.h"
+#include "core/junk/junkcleaner.h"
+#include "core/junk/junkentry.h"
+#include "core/junk/optiontype.h"
 
 #include <QFuture>
 #include <QFutureWatcher>

@@ -3,9 +3,9 @@
 
 #include "ui_homepage.h"
 
-#include "app/cleanstatistics.h"
-#include "core/infocenter.h"
-#include "core/sizeformat.h"
+#include "app/appcore/cleanstatistics.h"
+#include "core/system/infocenter.h"
+#include "core/system/sizeformat.h"
 
 #include <QDateTime>
 

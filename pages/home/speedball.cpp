@@ -5,12 +5,12 @@
 
 // A double click brings back the main window, reached through Application:
 // the one place where a page includes the shell above it.
-#include "app/application.h"
-#include "app/mainwindow.h"
-#include "app/stylemanager.h"
-#include "core/memoryinfo.h"
-#include "core/networkinfo.h"
-#include "core/sizeformat.h"
+#include "app/shell/application.h"
+#include "app/shell/mainwindow.h"
+#include "app/services/stylemanager.h"
+#include "core/system/memoryinfo.h"
+#include "core/system/networkinfo.h"
+#include "core/system/sizeformat.h"
 #include "widgets/hidpipixmap.h"
 
 #include <QBitmap>

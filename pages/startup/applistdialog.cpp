@@ -3,9 +3,9 @@
 
 #include "ui_applistdialog.h"
 
-#include "app/stylemanager.h"
-#include "core/appinfo.h"
-#include "core/logging.h"
+#include "app/services/stylemanager.h"
+#include "core/autostart/appinfo.h"
+#include "core/system/logging.h"
 #include "core/packages/applicationdirectory.h"
 #include "pages/startup/entryicon.h"
 #include "pages/startup/iconthemeindex.h"

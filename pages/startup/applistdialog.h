@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/appinfo.h"
+#include "core/autostart/appinfo.h"
 
 #include <QDialog>
 #include <QHash>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pages/startup/entryicon.h"
 
-#include "core/logging.h"
-#include "core/safefile.h"
+#include "core/system/logging.h"
+#include "core/system/safefile.h"
 #include "pages/startup/iconthemeindex.h"
 
 #include <QBuffer>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pages/startup/iconthemeindex.h"
 
-#include "core/desktopfile.h"
-#include "core/safefile.h"
+#include "core/autostart/desktopfile.h"
+#include "core/system/safefile.h"
 
 #include <QDir>
 #include <QElapsedTimer>

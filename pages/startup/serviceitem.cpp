@@ -3,8 +3,8 @@
 
 #include "ui_serviceitem.h"
 
-#include "app/stylemanager.h"
-#include "core/toolcenter.h"
+#include "app/services/stylemanager.h"
+#include "core/system/toolcenter.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QTextDocument>

@@ -3,7 +3,7 @@
 
 #include "ui_servicespage.h"
 
-#include "core/toolcenter.h"
+#include "core/system/toolcenter.h"
 #include "pages/startup/serviceitem.h"
 
 #include <QTimer>

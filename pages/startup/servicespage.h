@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/service.h"
+#include "core/system/service.h"
 
 #include <QFuture>
 #include <QWidget>

@@ -3,8 +3,8 @@
 
 #include "ui_startupapp.h"
 
-#include "app/stylemanager.h"
-#include "core/desktopfile.h"
+#include "app/services/stylemanager.h"
+#include "core/autostart/desktopfile.h"
 #include "pages/startup/entryicon.h"
 #include "widgets/hidpipixmap.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/autostartentry.h"
+#include "core/autostart/autostartentry.h"
 
 #include <QWidget>
 

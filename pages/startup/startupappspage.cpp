@@ -3,8 +3,8 @@
 
 #include "ui_startupappspage.h"
 
-#include "core/autostartentry.h"
-#include "core/desktopfile.h"
+#include "core/autostart/autostartentry.h"
+#include "core/autostart/desktopfile.h"
 #include "pages/startup/applistdialog.h"
 #include "pages/startup/iconthemeindex.h"
 #include "pages/startup/startupapp.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/safefile.h"
+#include "core/system/safefile.h"
 
 #include <QFileInfo>
 #include <QWidget>

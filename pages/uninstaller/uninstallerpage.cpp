@@ -3,10 +3,10 @@
 
 #include "ui_uninstallerpage.h"
 
-#include "app/signalmapper.h"
-#include "core/logging.h"
+#include "app/services/signalmapper.h"
+#include "core/system/logging.h"
 #include "core/packages/unavailablebackend.h"
-#include "core/sizeformat.h"
+#include "core/system/sizeformat.h"
 #include "pages/startup/entryicon.h"
 #include "widgets/plaintooltip.h"
 

@@ -1,0 +1,222 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/shell/mainwindow.h"
+
+#include "app/shell/menupage.h"
+#include "app/services/stylemanager.h"
+#include "app/shell/traymenu.h"
+#include "pages/clean/cleanpage.h"
+#include "pages/home/homepage.h"
+#include "pages/startup/startuppage.h"
+#include "pages/uninstaller/uninstallerpage.h"
+#include "widgets/hidpipixmap.h"
+#include "widgets/menuitemview.h"
+
+#include <DTitlebar>
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+DWIDGET_USE_NAMESPACE
+
+namespace {
+
+enum PageIndex { HomeIndex = 0, CleanIndex = 1, UninstallerIndex = 2, StartupIndex = 3 };
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : DMainWindow(parent)
+{
+    setUpTitleBar();
+
+    setTitlebarShadowEnabled(false);
+    setFixedSize(900, 700);
+    setWindowRadius(5);
+    setObjectName(QStringLiteral("CleanWindow"));
+
+    auto *central = new QWidget(this);
+    auto *layout = new QHBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_menuPage = new MenuPage(this);
+    m_pageStack = new QStackedWidget(central);
+    layout->addWidget(m_menuPage);
+    layout->addWidget(m_pageStack);
+    setCentralWidget(central);
+    central->lower();
+
+    setUpPages();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::setUpTitleBar()
+{
+    DTitlebar *bar = titlebar();
+    bar->setPalette(palette());
+    bar->setMenuVisible(false);
+    bar->setObjectName(QStringLiteral("TitleBar"));
+    bar->setFixedHeight(40);
+    bar->setEmbedMode(false);
+
+    auto *icon = new QLabel(bar);
+    // Drawn at the size it is shown: decoding the large icon and scaling it
+    // down cost more than the rest of the title bar.
+    icon->setPixmap(HiDpiPixmap::load(QStringLiteral(":/imgs/app-24.png")));
+    icon->setScaledContents(true);
+    icon->setContentsMargins(10, 0, 0, 0);
+    bar->addWidget(icon, Qt::AlignLeft | Qt::AlignVCenter);
+
+    auto *title = new QLabel(QStringLiteral("Tidvarn"), bar);
+    title->setStyleSheet(QStringLiteral("font-size: 14px;\nfont-family: PingFangSC-Regular, PingFang SC;\n"
+                                        "font-weight: 500;\ncolor: #4D506A;\nline-height: 22px;"));
+    StyleManager::instance()->followTheme(title);
+    bar->addWidget(title, Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void MainWindow::setUpPages()
+{
+    const struct {
+        const char *icon;
+        const char *text;
+    } rows[] = {
+        {":/imgs/menu_home.png", QT_TR_NOOP("首页")},
+        {":/imgs/menu_clean.png", QT_TR_NOOP("清理")},
+        {":/imgs/menu_remove.png", QT_TR_NOOP("卸载")},
+        {":/imgs/menu_boot.png", QT_TR_NOOP("启动项")},
+    };
+    for (const auto &row : rows) {
+        auto *item = new MenuItemView;
+        item->setIconAndText(HiDpiPixmap::load(QString::fromLatin1(row.icon)), tr(row.text));
+        m_menuPage->addMenuItem(item);
+    }
+
+    // Built inside the stack from the start: moving a built page into it
+    // would have the style sheet polish its whole tree a second time. Built
+    // after the menu entries, so that Tab reaches the entries first.
+    m_homePage = new HomePage(m_pageStack);
+    m_pageStack->addWidget(m_homePage);
+
+    connect(m_homePage, &HomePage::showClean, m_menuPage, [this] { m_menuPage->selectItem(CleanIndex); });
+    connect(m_menuPage, &MenuPage::onMenuSelected, this, &MainWindow::onMenuSelected);
+}
+
+// The pages behind the other entries are built once the window has first
+// been painted (or when something asks for them earlier), so that the window
+// appears without waiting for them, and a window that is never opened (the
+// autostart) never pays for them.
+void MainWindow::buildHiddenPages()
+{
+    if (m_cleanPage)
+        return;
+    m_cleanPage = new CleanPage(m_pageStack);
+    m_uninstallerPage = new UninstallerPage(m_pageStack);
+    m_startupPage = new StartupPage(m_pageStack);
+    m_pageStack->addWidget(m_cleanPage);
+    m_pageStack->addWidget(m_uninstallerPage);
+    m_pageStack->addWidget(m_startupPage);
+}
+
+CleanPage *MainWindow::cleanPage()
+{
+    buildHiddenPages();
+    return m_cleanPage;
+}
+
+UninstallerPage *MainWindow::uninstallerPage()
+{
+    buildHiddenPages();
+    return m_uninstallerPage;
+}
+
+StartupPage *MainWindow::startupPage()
+{
+    buildHiddenPages();
+    return m_startupPage;
+}
+
+void MainWindow::paintEvent(QPaintEvent *event)
+{
+    DMainWindow::paintEvent(event);
+    if (!m_firstPaintSeen) {
+        m_firstPaintSeen = true;
+        QTimer::singleShot(0, this, &MainWindow::afterFirstPaint);
+    }
+}
+
+// The tray icon (a D-Bus registration and an image decode) and the other
+// pages are not part of the first frame.
+void MainWindow::afterFirstPaint()
+{
+    setUpTrayIcon();
+    buildHiddenPages();
+    emit firstPainted();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    auto *button = qobject_cast<QPushButton *>(focusWidget());
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && button && button->isEnabled() && button->isVisible()) {
+        button->animateClick();
+        return;
+    }
+    DMainWindow::keyPressEvent(event);
+}
+
+// The page about to appear refreshes itself before the stack shows it.
+void MainWindow::onMenuSelected(int index)
+{
+    if (index == HomeIndex)
+        m_homePage->updateCleanInfo();
+    else
+        buildHiddenPages();
+    if (index == UninstallerIndex)
+        m_uninstallerPage->onActiveUI();
+    m_pageStack->setCurrentIndex(index);
+}
+
+QSystemTrayIcon *MainWindow::trayIcon()
+{
+    setUpTrayIcon();
+    return m_trayIcon;
+}
+
+void MainWindow::setUpTrayIcon()
+{
+    if (m_trayIcon)
+        return;
+    m_trayIcon = new QSystemTrayIcon(this);
+    m_trayIcon->setIcon(QIcon(QStringLiteral(":/imgs/tray.png")));
+    m_trayIcon->setToolTip(tr("Tidvarn正在运行"));
+    m_trayMenu = std::make_unique<TrayMenu>();
+    m_trayIcon->setContextMenu(m_trayMenu.get());
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            showEx();
+    });
+    m_trayIcon->setVisible(true);
+}
+
+void MainWindow::exit()
+{
+    QCoreApplication::quit();
+}
+
+void MainWindow::showEx()
+{
+    if (isMinimized()) {
+        setWindowFlags(Qt::SubWindow);
+        showNormal();
+    } else if (isVisible()) {
+        raise();
+    } else {
+        show();
+    }
+}

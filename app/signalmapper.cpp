@@ -1,8 +1,0 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/signalmapper.h"
-
-SignalMapper *SignalMapper::instance()
-{
-    static SignalMapper *mapper = new SignalMapper;
-    return mapper;
-}
