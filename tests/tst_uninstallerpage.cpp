@@ -329,9 +329,9 @@ void TestUninstallerPage::createPage()
     m_page->resize(780, 660);
     m_page->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_page));
-    // The lists arrive from the background.
-    QTRY_VERIFY_WITH_TIMEOUT(apps()->count() > 0 || !labelText("emptySnapText").startsWith(QStringLiteral("正在")),
-                             15000);
+    // The lists arrive from the background, and their rows in slices: the
+    // empty view's text (kept up to date while hidden) says when all are in.
+    QTRY_VERIFY_WITH_TIMEOUT(!labelText("emptySnapText").startsWith(QStringLiteral("正在")), 15000);
 }
 
 // A page on two scripted backends: Notes with an add-on that depends on it,
