@@ -842,8 +842,9 @@ void TestJunk::oddNamesAreListedAndRemoved()
 void TestJunk::treeBeyondThePathLimit()
 {
     // 3,000 levels of 30-byte names: paths of about 93,000 bytes, far beyond
-    // PATH_MAX. A file every 250 levels and at the bottom, and a side folder
-    // at every level so that helpers have something to take.
+    // PATH_MAX. A file every 250 levels and at the bottom, a side folder at
+    // every level, and at the levels with a file enough side folders that a
+    // helper is worth waking.
     QVERIFY(QDir().mkpath(m_cache));
     int folder = open(QFile::encodeName(m_cache).constData(), O_RDONLY | O_DIRECTORY);
     QVERIFY(folder >= 0);
@@ -859,6 +860,8 @@ void TestJunk::treeBeyondThePathLimit()
             QCOMPARE(write(file, "seven b", 7), ssize_t(7));
             expected += allocatedOf(file);
             close(file);
+            for (const char *side : {"side1", "side2", "side3", "side4", "side5", "side6", "side7", "side8"})
+                QCOMPARE(mkdirat(level, side, 0755), 0);
         }
         QCOMPARE(mkdirat(level, "side", 0755), 0);
         const QByteArray name = QByteArray::number(i).rightJustified(30, 'd');

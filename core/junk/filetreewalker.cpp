@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <tuple>
 #include <unistd.h>
@@ -30,18 +32,23 @@ namespace {
 // Folders deeper than this many levels below the one in hand give up their
 // descriptor and are reopened through ".." on the way back.
 constexpr size_t openFolderWindow = 16;
-// What one walk holds open at most: the window, the copy a listing reads
-// through and the copy made for a hand-off.
-constexpr int descriptorsPerWalk = int(openFolderWindow) + 2;
+// What one walk holds open at most: the window, the descriptor a measure
+// carries up past finished folders, the copy made for a hand-off and the
+// folder being opened.
+constexpr int descriptorsPerWalk = int(openFolderWindow) + 3;
+
+// A subfolder goes to a helper only while at least this many entries are
+// left in its folder: the walk has that much to do itself meanwhile, which
+// is worth a thread's wake-up. A chain of folders (one subfolder and a file
+// or two each) is walked by one thread instead of a chain of hand-offs.
+constexpr size_t entriesLeftWorthAHandoff = 8;
 
 std::atomic_bool eagerHandoff{false};
 std::atomic<quint64> handoffsTaken{0};
 
-// Whether a free helper should be offered an entry: only while the walk has
-// more left to do itself, so that it does not sit waiting.
-bool worthHandingOff(bool moreLeft)
+bool worthHandingOff(size_t entriesLeft)
 {
-    return moreLeft || eagerHandoff.load(std::memory_order_relaxed);
+    return entriesLeft >= entriesLeftWorthAHandoff || eagerHandoff.load(std::memory_order_relaxed);
 }
 
 JunkObstacle obstacleOf(int error)
@@ -90,18 +97,30 @@ using LinkCountPtr = std::shared_ptr<LinkCount>;
 struct FolderAccess {
     JunkObstacle denied = JunkObstacle::None;
     uid_t me = 0;
+    // The walk's mount (a walk never leaves it).
+    bool readOnly = false;
     // A sticky folder of someone else: only our own entries may go.
     bool ownEntriesOnly = false;
 
-    static FolderAccess of(int fd, const NodeInfo &info)
+    // The folder a walk starts in: who this user is and whether the mount
+    // may be written are found here, once for the whole walk.
+    static FolderAccess ofTop(int fd, const NodeInfo &info)
     {
         FolderAccess access;
-        if (info.locked)
-            access.denied = JunkObstacle::Immutable;
-        else if (faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) != 0)
-            access.denied = errno == EROFS ? JunkObstacle::ReadOnlyFileSystem : JunkObstacle::NotWritable;
         access.me = geteuid();
-        access.ownEntriesOnly = (info.mode & S_ISVTX) && access.me != 0 && access.me != info.owner;
+        struct statvfs fileSystem;
+        access.readOnly = fstatvfs(fd, &fileSystem) == 0 && (fileSystem.f_flag & ST_RDONLY);
+        access.decide(fd, info);
+        return access;
+    }
+
+    // A folder below, on the same mount, for the same user.
+    FolderAccess below(int fd, const NodeInfo &info) const
+    {
+        FolderAccess access;
+        access.me = me;
+        access.readOnly = readOnly;
+        access.decide(fd, info);
         return access;
     }
 
@@ -112,6 +131,22 @@ struct FolderAccess {
         if (entry.locked)
             return JunkObstacle::Immutable;
         return ownEntriesOnly && entry.owner != me ? JunkObstacle::NotWritable : JunkObstacle::None;
+    }
+
+    void decide(int fd, const NodeInfo &info)
+    {
+        // Root, and the owner of a folder with its write and search bits,
+        // may change it wherever the mount may be written (the owner's ACL
+        // entry is those bits), so only others pay for the access check.
+        constexpr mode_t ownerMayChange = S_IWUSR | S_IXUSR;
+        const bool plainlyWritable = me == 0 || (info.owner == me && (info.mode & ownerMayChange) == ownerMayChange);
+        if (info.locked)
+            denied = JunkObstacle::Immutable;
+        else if (readOnly)
+            denied = JunkObstacle::ReadOnlyFileSystem;
+        else if (!plainlyWritable && faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) != 0)
+            denied = errno == EROFS ? JunkObstacle::ReadOnlyFileSystem : JunkObstacle::NotWritable;
+        ownEntriesOnly = (info.mode & S_ISVTX) && me != 0 && me != info.owner;
     }
 
     // Why the user may not remove a selected entry itself: it must be
@@ -144,7 +179,7 @@ struct FolderContext {
     {
         if (!NodeInfo::read(fd, "", &info))
             return false;
-        access = FolderAccess::of(fd, info);
+        access = FolderAccess::ofTop(fd, info);
         return true;
     }
 };
@@ -262,13 +297,20 @@ HandoffPtr handOff(bool removing, bool selected, int folderFd, const std::string
 // yet: it is taken back and the caller walks it itself.
 bool settle(Handoff &handoff, FileTreeWalker::Tally *tally);
 
+// A folder's entry as its listing gives it: the type (DT_*) lets a folder
+// be opened without a look first; DT_UNKNOWN entries are looked at.
+struct Child {
+    std::string name;
+    unsigned char type = DT_UNKNOWN;
+};
+
 struct Frame {
     int fd = -1;
     bool borrowed = false; // the caller's folder: never closed here
     NodeInfo info;
     std::string name;
     FolderAccess access;
-    std::vector<std::string> children;
+    std::vector<Child> children;
     size_t next = 0;
     // Subfolders that helpers walk.
     std::vector<HandoffPtr> handedOff;
@@ -276,23 +318,30 @@ struct Frame {
     bool complete = true;
 };
 
-bool listFolder(int fd, std::vector<std::string> *names)
+// Lists a folder through its own descriptor, read once just after it was
+// opened: nothing else reads its entries, and the *at calls ignore the
+// offset this moves. Subfolders come last, so that a folder is done with
+// when the walk comes back from its last subfolder.
+bool listFolder(int fd, std::vector<Child> *children)
 {
-    const int listFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (listFd < 0)
-        return false;
-    DIR *dir = fdopendir(listFd);
-    if (!dir) {
-        close(listFd);
-        return false;
+    alignas(dirent64) char buffer[32768];
+    std::vector<Child> folders;
+    bool complete = false;
+    for (;;) {
+        const ssize_t got = getdents64(fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            complete = got == 0;
+            break;
+        }
+        for (ssize_t at = 0; at < got;) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(buffer + at);
+            at += entry->d_reclen;
+            if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0)
+                continue;
+            (entry->d_type == DT_DIR ? folders : *children).push_back({entry->d_name, entry->d_type});
+        }
     }
-    errno = 0;
-    while (const dirent *entry = readdir(dir)) {
-        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
-            names->emplace_back(entry->d_name);
-    }
-    const bool complete = errno == 0;
-    closedir(dir);
+    std::move(folders.begin(), folders.end(), std::back_inserter(*children));
     return complete;
 }
 
@@ -330,9 +379,12 @@ private:
     }
     bool stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
     void file(Frame &frame, const std::string &name, const NodeInfo &info);
-    void descend(const std::string &name, const NodeInfo &info);
+    bool descend(const std::string &name, const NodeInfo *expected);
     void settleHandoffs(Frame &frame);
     void ascend();
+    bool reopen(Frame &done, Frame &parent);
+    void carryUp(Frame &done);
+    void dropCarried();
     void closeAll();
 
     const bool m_removing;
@@ -342,6 +394,11 @@ private:
     const int m_entry;
     NodeInfo m_mount;
     std::vector<Frame> m_stack;
+    // A measure passes folders beyond the window that have nothing left
+    // without reopening them: this descriptor, of a folder that many levels
+    // below the top frame, is what the next one that is needed opens from.
+    int m_carriedFd = -1;
+    int m_carriedLevels = 0;
     FileTreeWalker::Tally m_tally;
 };
 
@@ -368,7 +425,7 @@ FileTreeWalker::Tally Walk::run(int folderFd, const QByteArray &name, const Fold
     base.borrowed = true;
     base.info = folder->info;
     base.access = folder->access;
-    base.children.emplace_back(name.constData(), size_t(name.size()));
+    base.children.push_back({std::string(name.constData(), size_t(name.size())), DT_UNKNOWN});
     m_mount = base.info;
     m_stack.push_back(std::move(base));
 
@@ -385,7 +442,22 @@ FileTreeWalker::Tally Walk::run(int folderFd, const QByteArray &name, const Fold
                 settleHandoffs(top);
             continue;
         }
-        const std::string child = top.children[top.next++];
+        const std::string child = std::move(top.children[top.next].name);
+        const unsigned char type = top.children[top.next++].type;
+        const bool handingOff = worthHandingOff(top.children.size() - top.next);
+        if (type == DT_DIR) {
+            // A folder, as its listing says: handed off, or opened at once
+            // (the open makes sure it still is one); otherwise it is looked
+            // at below like any entry.
+            if (handingOff) {
+                if (HandoffPtr handoff = handOff(m_removing, false, top.fd, child, m_stop, m_links, m_entry)) {
+                    top.handedOff.push_back(std::move(handoff));
+                    continue;
+                }
+            }
+            if (descend(child, nullptr))
+                continue;
+        }
         NodeInfo info;
         if (entryRead) {
             info = entry;
@@ -415,14 +487,14 @@ FileTreeWalker::Tally Walk::run(int folderFd, const QByteArray &name, const Fold
             leave(top, JunkObstacle::OtherFileSystem);
         } else if (!info.isDirectory()) {
             file(top, child, info);
-        } else if (worthHandingOff(top.next < top.children.size())) {
-            // More is left here: a free helper may take this subfolder.
+        } else if (handingOff && type != DT_DIR) {
+            // Enough is left here: a free helper may take this subfolder.
             if (HandoffPtr handoff = handOff(m_removing, false, top.fd, child, m_stop, m_links, m_entry))
                 top.handedOff.push_back(std::move(handoff));
             else
-                descend(child, info);
+                descend(child, &info);
         } else {
-            descend(child, info);
+            descend(child, &info);
         }
     }
     return m_tally;
@@ -470,13 +542,20 @@ void Walk::file(Frame &frame, const std::string &name, const NodeInfo &info)
     leave(frame, obstacle);
 }
 
-void Walk::descend(const std::string &name, const NodeInfo &info)
+// Opens the subfolder name of the top frame and walks into it. expected is
+// what a look at the entry found before, and what gets opened must be that;
+// without one, a failed open is left to the caller (false), which looks at
+// the entry to tell why.
+bool Walk::descend(const std::string &name, const NodeInfo *expected)
 {
     Frame &parent = m_stack.back();
     int fd = NodeInfo::openFolder(parent.fd, name.c_str(), true);
+    if (fd < 0 && !expected)
+        return false;
     NodeInfo opened;
-    // Whatever was examined must be what got opened.
-    if (fd >= 0 && (!NodeInfo::read(fd, "", &opened) || !opened.sameNode(info) || !opened.onMountOf(m_mount))) {
+    if (fd >= 0
+        && (!NodeInfo::read(fd, "", &opened) || (expected && !opened.sameNode(*expected))
+            || !opened.onMountOf(m_mount))) {
         close(fd);
         fd = -1;
         errno = EXDEV;
@@ -488,17 +567,15 @@ void Walk::descend(const std::string &name, const NodeInfo &info)
                                          << strerror(error);
         if (error != ENOENT)
             leave(parent, error == EACCES ? JunkObstacle::Unreadable : obstacleOf(error));
-        return;
+        return true;
     }
     Frame frame;
     frame.fd = fd;
     frame.info = opened;
     frame.name = name;
-    frame.access = FolderAccess::of(fd, opened);
-    if (!listFolder(fd, &frame.children)) {
-        const int error = errno;
-        leave(frame, error == EMFILE || error == ENFILE ? JunkObstacle::TooManyOpenFiles : JunkObstacle::Unreadable);
-    }
+    frame.access = parent.access.below(fd, opened);
+    if (!listFolder(fd, &frame.children))
+        leave(frame, JunkObstacle::Unreadable);
     m_stack.push_back(std::move(frame));
     if (m_stack.size() > openFolderWindow) {
         Frame &far = m_stack[m_stack.size() - 1 - openFolderWindow];
@@ -507,6 +584,7 @@ void Walk::descend(const std::string &name, const NodeInfo &info)
             far.fd = -1;
         }
     }
+    return true;
 }
 
 // Takes in what the helpers of a frame found; what none of them started is
@@ -518,7 +596,7 @@ void Walk::settleHandoffs(Frame &frame)
     for (const HandoffPtr &handoff : handed) {
         FileTreeWalker::Tally tally;
         if (!settle(*handoff, &tally)) {
-            frame.children.push_back(handoff->name);
+            frame.children.push_back({handoff->name, DT_UNKNOWN});
             continue;
         }
         count(tally.bytes);
@@ -536,25 +614,23 @@ void Walk::ascend()
     m_stack.pop_back();
     if (m_stack.empty()) {
         m_tally.gone = done.complete;
+        dropCarried();
         return;
     }
     Frame &parent = m_stack.back();
     if (parent.fd < 0) {
-        const int up = NodeInfo::openFolder(done.fd, "..", true);
-        NodeInfo info;
-        if (up < 0 || !NodeInfo::read(up, "", &info) || !info.sameNode(parent.info)) {
-            qCWarning(lcClean).noquote() << "Stopped at" << readableName(QByteArray(done.name.c_str()))
-                                         << "- its folder was moved while being worked on";
-            if (up >= 0)
-                close(up);
-            close(done.fd);
-            note(JunkObstacle::Failed);
-            closeAll();
+        // A removal needs every folder's descriptor to remove what it held;
+        // a measure only that of a folder with entries left to walk.
+        const bool needed = m_removing || parent.next < parent.children.size() || !parent.handedOff.empty();
+        if (!needed)
+            carryUp(done);
+        else if (!reopen(done, parent))
             return;
-        }
-        parent.fd = up;
     }
-    close(done.fd);
+    if (parent.fd >= 0)
+        dropCarried();
+    if (done.fd >= 0)
+        close(done.fd);
     if (!done.complete) {
         parent.complete = false;
         return;
@@ -568,10 +644,70 @@ void Walk::ascend()
         leave(parent, obstacleOf(errno));
 }
 
+// Opens the parent of a folder that is done through "..", from the folder
+// or from the descriptor carried up past folders in between, and makes sure
+// it is the folder that was walked into.
+bool Walk::reopen(Frame &done, Frame &parent)
+{
+    int from = done.fd;
+    int levels = 1;
+    if (from < 0) {
+        from = m_carriedFd;
+        levels = m_carriedLevels + 1;
+    }
+    int up = from;
+    // "../" a thousand times stays within PATH_MAX.
+    for (int step = 0; up >= 0 && levels > 0; levels -= step) {
+        step = qMin(levels, 1000);
+        std::string path;
+        for (int i = 0; i < step; ++i)
+            path += i == 0 ? ".." : "/..";
+        const int next = NodeInfo::openFolder(up, path.c_str(), true);
+        if (up != from)
+            close(up);
+        up = next;
+    }
+    NodeInfo info;
+    if (up < 0 || !NodeInfo::read(up, "", &info) || !info.sameNode(parent.info)) {
+        qCWarning(lcClean).noquote() << "Stopped at" << readableName(QByteArray(done.name.c_str()))
+                                     << "- its folder was moved while being worked on";
+        if (up >= 0)
+            close(up);
+        if (done.fd >= 0)
+            close(done.fd);
+        note(JunkObstacle::Failed);
+        closeAll();
+        return false;
+    }
+    parent.fd = up;
+    return true;
+}
+
+void Walk::carryUp(Frame &done)
+{
+    if (done.fd >= 0) {
+        dropCarried();
+        m_carriedFd = done.fd;
+        m_carriedLevels = 1;
+        done.fd = -1;
+    } else {
+        ++m_carriedLevels;
+    }
+}
+
+void Walk::dropCarried()
+{
+    if (m_carriedFd >= 0)
+        close(m_carriedFd);
+    m_carriedFd = -1;
+    m_carriedLevels = 0;
+}
+
 // Ends the walk early. What helpers removed still counts, so their work is
 // waited for; what they have not started is left.
 void Walk::closeAll()
 {
+    dropCarried();
     for (Frame &frame : m_stack) {
         for (const HandoffPtr &handoff : frame.handedOff) {
             FileTreeWalker::Tally tally;
