@@ -151,12 +151,13 @@ void MainWindow::paintEvent(QPaintEvent *event)
 }
 
 // The tray icon (a D-Bus registration and an image decode) and the other
-// pages are not part of the first frame.
+// pages are not part of the first frame. What waits for firstPainted comes
+// first: the other pages take longest and are the last to be needed.
 void MainWindow::afterFirstPaint()
 {
+    emit firstPainted();
     setUpTrayIcon();
     buildHiddenPages();
-    emit firstPainted();
 }
 
 void MainWindow::keyPressEvent(QKeyEvent *event)

@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QtConcurrent>
 
+#include <memory>
+
 DGUI_USE_NAMESPACE
 
 namespace {
@@ -73,9 +75,6 @@ int main(int argc, char *argv[])
     app.setOrganizationName(QString::fromLatin1(Identity::organizationName));
     app.setApplicationName(QString::fromLatin1(Identity::applicationName));
     app.setApplicationAcknowledgementPage(QStringLiteral("https://www.tarvoni.com"));
-    // One icon for all uses: each QIcon made from the file decodes it again.
-    const QIcon appIcon(QStringLiteral(":/imgs/app.png"));
-    app.setWindowIcon(appIcon);
     app.setProductName(QStringLiteral("Tidvarn"));
     app.setApplicationDescription(QObject::tr("Tidvarn是一款专为UOS系统开发的系统管理类工具"));
     app.setApplicationVersion(QString::fromLatin1(Identity::version));
@@ -107,27 +106,36 @@ int main(int argc, char *argv[])
     clock.mark("Main window built");
     app.setMainWindow(&mainWindow);
     Dtk::Widget::moveToCenter(&mainWindow);
-    // Setting the product icon took 3-4 ms before the first paint; only the
-    // about dialog shows it.
-    QObject::connect(&mainWindow, &MainWindow::firstPainted, &app, [&app, appIcon, &clock] {
+    // What the window's first frame does not show waits until it is drawn
+    // (or, for a window that starts hidden, the first turn of the loop).
+    // The icon the window manager and the about dialog show: decoding it,
+    // with the image plugins that loads, took about 5 ms before the window
+    // was mapped. One icon for both uses: each QIcon made from the file
+    // decodes it again. The speed ball, shown in every case, is a window of
+    // its own that took 5-10 ms to build.
+    std::unique_ptr<SpeedBall> speedBall;
+    const auto afterFirstFrame = [&app, &speedBall, &clock] {
         clock.mark("First paint done");
+        const QIcon appIcon(QStringLiteral(":/imgs/app.png"));
+        app.setWindowIcon(appIcon);
         app.setProductIcon(appIcon);
-    });
+        speedBall = std::make_unique<SpeedBall>();
+        app.setSpeedBall(speedBall.get());
+        speedBall->show();
+        clock.mark("Speed ball shown");
+    };
     const bool autostart = argc > 1 && QString::fromLocal8Bit(argv[1]) == QLatin1String("autostart");
-    if (autostart)
+    if (autostart) {
         QTimer::singleShot(0, &mainWindow, &MainWindow::trayIcon);
-    else
+        QTimer::singleShot(0, &app, afterFirstFrame);
+    } else {
+        QObject::connect(&mainWindow, &MainWindow::firstPainted, &app, afterFirstFrame);
         mainWindow.show();
-    clock.mark("Main window shown");
+        clock.mark("Main window shown");
+    }
 
     if (ControlService::publish(&mainWindow))
         qCDebug(lcStartup) << "服务发布成功";
-
-    // Shown in every case, also when the window starts hidden.
-    SpeedBall speedBall;
-    app.setSpeedBall(&speedBall);
-    speedBall.show();
-    clock.mark("Speed ball shown");
 
     const int result = app.exec();
     ControlService::announceQuit();
