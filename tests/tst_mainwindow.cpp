@@ -10,6 +10,7 @@
 #include "widgets/imageview.h"
 #include "widgets/menuitemview.h"
 
+#include <DGuiApplicationHelper>
 #include <DLabel>
 
 // DApplication redefines qApp, which QtTest's headers use.
@@ -18,6 +19,7 @@ DWIDGET_USE_NAMESPACE
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QtTest>
@@ -44,6 +46,8 @@ private slots:
     void arrowKeysMoveThroughTheMenu_data();
     void arrowKeysMoveThroughTheMenu();
     void enterPressesTheFocusedButton();
+    void titleAndVersionFollowTheTheme_data();
+    void titleAndVersionFollowTheTheme();
 
 private:
     QList<MenuItemView *> entries() const;
@@ -262,6 +266,40 @@ void TestMainWindow::enterPressesTheFocusedButton()
     cleanButton->setFocus(Qt::TabFocusReason);
     QTest::keyClick(cleanButton, Qt::Key_Return);
     QTRY_COMPARE(m_window->pageStack()->currentIndex(), 1);
+}
+
+// The title and the version text are styled by the application's sheet
+// alone, by their object names, in both themes.
+void TestMainWindow::titleAndVersionFollowTheTheme_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("colour");
+    QTest::addColumn<int>("pixelSize");
+    QTest::newRow("title, light") << "AppTitle" << false << "#4D506A" << 14;
+    QTest::newRow("title, dark") << "AppTitle" << true << "#D7DAE2" << 14;
+    QTest::newRow("version, light") << "VersionLabel" << false << "#999999" << 12;
+    QTest::newRow("version, dark") << "VersionLabel" << true << "#999999" << 12;
+}
+
+void TestMainWindow::titleAndVersionFollowTheTheme()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, dark);
+    QFETCH(QString, colour);
+    QFETCH(int, pixelSize);
+    DGUI_USE_NAMESPACE
+    const auto backToLight = qScopeGuard(
+        [] { DGuiApplicationHelper::instance()->setPaletteType(DGuiApplicationHelper::LightType); });
+    DGuiApplicationHelper::instance()->setPaletteType(dark ? DGuiApplicationHelper::DarkType
+                                                           : DGuiApplicationHelper::LightType);
+
+    auto *label = m_window->findChild<QLabel *>(name);
+    QVERIFY(label);
+    QVERIFY(label->styleSheet().isEmpty());
+    label->ensurePolished();
+    QCOMPARE(label->palette().color(QPalette::WindowText), QColor(colour));
+    QCOMPARE(label->font().pixelSize(), pixelSize);
 }
 
 int main(int argc, char **argv)

@@ -2,7 +2,6 @@
 #include "app/shell/mainwindow.h"
 
 #include "app/shell/menupage.h"
-#include "app/services/stylemanager.h"
 #include "app/shell/traymenu.h"
 #include "pages/clean/cleanpage.h"
 #include "pages/home/homepage.h"
@@ -73,10 +72,10 @@ void MainWindow::setUpTitleBar()
     icon->setContentsMargins(10, 0, 0, 0);
     bar->addWidget(icon, Qt::AlignLeft | Qt::AlignVCenter);
 
+    // Styled by the application's sheet: a sheet of its own would have Qt
+    // make a style for this one label.
     auto *title = new QLabel(QStringLiteral("Tidvarn"), bar);
-    title->setStyleSheet(QStringLiteral("font-size: 14px;\nfont-family: PingFangSC-Regular, PingFang SC;\n"
-                                        "font-weight: 500;\ncolor: #4D506A;\nline-height: 22px;"));
-    StyleManager::instance()->followTheme(title);
+    title->setObjectName(QStringLiteral("AppTitle"));
     bar->addWidget(title, Qt::AlignLeft | Qt::AlignVCenter);
 }
 

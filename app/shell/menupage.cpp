@@ -37,8 +37,8 @@ MenuPage::MenuPage(QWidget *parent)
         "<a style='color:#32bc84' href='https://www.tarvoni.com'>@Tarvoni</a>");
     m_versionLabel->setText(menuText.arg(QCoreApplication::applicationVersion()));
     m_versionLabel->setOpenExternalLinks(true);
-    m_versionLabel->setStyleSheet(QStringLiteral("font-size: 12px;\nfont-family: PingFangSC-Regular, PingFang SC;\n"
-                                                 "font-weight: 400;\ncolor: #999999;\nline-height: 17px;"));
+    // Styled by the application's sheet, like the title.
+    m_versionLabel->setObjectName(QStringLiteral("VersionLabel"));
     m_versionLabel->setWordWrap(true);
     m_versionLabel->adjustSize();
 }
