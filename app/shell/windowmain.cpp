@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QImage>
 #include <QTimer>
 #include <QtConcurrent>
 
@@ -92,6 +93,10 @@ int main(int argc, char *argv[])
     // pool does that while the style sheet is made. The window waits for it,
     // so that its first text already finds our fonts.
     QFuture<void> fontsRegistered = QtConcurrent::run(registerFonts);
+    // The first picture read loads every image plugin Qt has (1-2 ms, which
+    // the title bar's icon paid); loaded once for the whole process, so the
+    // pool can do it while the main thread waits for the fonts.
+    QtConcurrent::run([] { QImage(QStringLiteral(":/imgs/app-24.png")); });
 
     // The processor facts come from running lscpu; let the pool wait for it
     // while the window is being built.
