@@ -206,11 +206,12 @@ public:
         return *helpers;
     }
 
-    // Runs work on an idle helper; false when none is idle or another one
-    // would break the descriptor budget.
-    bool tryRun(std::function<void()> work)
+    // Runs work on an idle helper; false when none is idle, when the walk
+    // has as many as its kind may have, or when another one would break the
+    // descriptor budget.
+    bool tryRun(bool removing, std::function<void()> work)
     {
-        if (!reserve())
+        if (!reserve(limitFor(removing)))
             return false;
         if (m_pool.tryStart(QRunnable::create([this, work = std::move(work)] {
                 runAsBatch();
@@ -224,25 +225,29 @@ public:
 
     // Whether tryRun could succeed now: a cheap look before a hand-off
     // copies a descriptor.
-    bool mayRun() const { return m_busy.load(std::memory_order_relaxed) < m_count; }
+    bool mayRun(bool removing) const { return m_busy.load(std::memory_order_relaxed) < limitFor(removing); }
 
 private:
     Helpers()
-        : m_count(helperCount())
+        : m_count(qBound(3, 4 * QThread::idealThreadCount() - 1, 63))
+        , m_removalCount(qMax(1, QThread::idealThreadCount() - 1))
     {
         m_pool.setMaxThreadCount(m_count);
         m_pool.setExpiryTimeout(-1);
     }
 
-    // Walks mostly wait on the disk: threads beyond the cores overlap that
-    // wait. A cold walk on 2 cores was fastest with 8 threads in all (see
-    // docs/performance.md); more only add contention.
-    static int helperCount() { return qBound(3, 4 * QThread::idealThreadCount() - 1, 63); }
+    // A measure mostly waits on the disk: threads beyond the cores overlap
+    // those waits, and a cold walk on 2 cores was fastest with 8 threads in
+    // all; more only add contention. A removal follows a scan that read
+    // the same folders, or works in a tmpfs: it works in the kernel without
+    // waiting, and threads beyond the cores only contend for the folders'
+    // locks (see docs/performance.md).
+    int limitFor(bool removing) const { return removing ? m_removalCount : m_count; }
 
-    bool reserve()
+    bool reserve(int limit)
     {
         int busy = m_busy.load(std::memory_order_relaxed);
-        while (busy < m_count) {
+        while (busy < limit) {
             // The limit may change while the program runs: look each time.
             rlimit limit{};
             if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
@@ -268,6 +273,7 @@ private:
     }
 
     const int m_count;
+    const int m_removalCount;
     std::atomic_int m_busy{0};
     QThreadPool m_pool;
 };
@@ -726,7 +732,7 @@ HandoffPtr handOff(bool removing, bool selected, int folderFd, const std::string
                    const LinkCountPtr &links, int entry)
 {
     Helpers &helpers = Helpers::instance();
-    if (!helpers.mayRun())
+    if (!helpers.mayRun(removing))
         return nullptr;
     // The helper's own copy: the walk may close its folder (the window)
     // before the helper is done.
@@ -741,7 +747,7 @@ HandoffPtr handOff(bool removing, bool selected, int folderFd, const std::string
     handoff->stop = stop;
     handoff->links = links;
     handoff->entry = entry;
-    const bool started = helpers.tryRun([handoff] {
+    const bool started = helpers.tryRun(removing, [handoff] {
         {
             const std::lock_guard<std::mutex> lock(handoff->mutex);
             if (handoff->state != Handoff::Waiting)
@@ -823,7 +829,7 @@ public:
     // for every helper that joined.
     static bool offerHelp(const std::shared_ptr<EachWalk> &each)
     {
-        if (!each->moreLeft() || !Helpers::instance().mayRun())
+        if (!each->moreLeft() || !Helpers::instance().mayRun(each->m_removing))
             return false;
         {
             // No more helpers than entries left for them.
@@ -832,7 +838,7 @@ public:
                 return false;
             ++each->m_helping;
         }
-        const bool started = Helpers::instance().tryRun([each] {
+        const bool started = Helpers::instance().tryRun(each->m_removing, [each] {
             handoffsTaken.fetch_add(1, std::memory_order_relaxed);
             while (each->walkRun()) { }
             const std::lock_guard<std::mutex> lock(each->m_mutex);
