@@ -523,40 +523,87 @@ QList<Row> benchPageLatency(const QString &bigTree, const QString &cache)
     return rows;
 }
 
-// Milliseconds from starting the program to its 900 × 700 window being mapped.
-double msToWindow(const QString &program, const QStringList &arguments)
+// From starting the program to its 900 × 700 window: the X server's
+// MapNotify, and the first frame drawn in it. A window is created without a
+// background, so until the program draws, it shows the black root window;
+// the first frame is the first time a point of the title bar, which both
+// programs paint white, is not black.
+struct WindowTimes {
+    double mapped = -1;
+    double drawn = -1;
+};
+
+// Queries for a window that has just gone away fail; nothing to report.
+int ignoreXError(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
+WindowTimes msToWindow(const QString &program, const QStringList &arguments)
 {
     Display *display = XOpenDisplay(nullptr);
     if (!display)
-        return -1;
+        return {};
+    const XErrorHandler previousHandler = XSetErrorHandler(ignoreXError);
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, True);
     QProcess process;
     QElapsedTimer timer;
     timer.start();
     process.start(program, arguments);
-    double ms = -1;
-    while (timer.elapsed() < 30000 && ms < 0) {
-        while (XPending(display)) {
+    WindowTimes times;
+    Window window = 0;
+    while (timer.elapsed() < 30000 && times.drawn < 0) {
+        while (!window && XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
             XWindowAttributes attributes;
             if (event.type == MapNotify && XGetWindowAttributes(display, event.xmap.window, &attributes)
-                && attributes.width == 900 && attributes.height == 700)
-                ms = timer.nsecsElapsed() / 1e6;
+                && attributes.width == 900 && attributes.height == 700) {
+                times.mapped = timer.nsecsElapsed() / 1e6;
+                window = event.xmap.window;
+            }
         }
-        if (ms < 0)
+        if (window) {
+            XImage *point = XGetImage(display, window, 450, 20, 1, 1, AllPlanes, ZPixmap);
+            if (point) {
+                const unsigned long pixel = point->f.get_pixel(point, 0, 0);
+                point->f.destroy_image(point);
+                if (pixel != 0)
+                    times.drawn = timer.nsecsElapsed() / 1e6;
+            }
+        }
+        if (times.drawn < 0)
             QThread::usleep(200);
     }
+    XSetErrorHandler(previousHandler);
     XCloseDisplay(display);
     process.terminate();
     process.waitForFinished(5000);
-    return ms;
+    return times;
+}
+
+// The row of pairs measured already: both medians, and the median and range
+// of the pairs' ratios.
+Row rowOfPairs(const QString &name, const std::vector<double> &ours, const std::vector<double> &reference,
+               const QString &referenceName)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < ours.size() && i < reference.size(); ++i)
+        ratios.push_back(ours[i] / reference[i]);
+    Row row{name, median(ours), median(reference), referenceName, QStringLiteral("ms")};
+    row.ratio = median(ratios);
+    row.spread = QStringLiteral("%1–%2")
+                     .arg(*std::min_element(ratios.begin(), ratios.end()), 0, 'f', 2)
+                     .arg(*std::max_element(ratios.begin(), ratios.end()), 0, 'f', 2);
+    return row;
 }
 
 // The programs take turns, so that a slower spell of the machine weighs on
 // all alike. The plain bare window is the yardstick; the raster one shows
-// what is left once both skip loading OpenGL.
+// what is left once both skip loading OpenGL. The window is mapped before
+// its first frame is drawn; what a program does in between (the bare window
+// starts its event loop and paints) counts only in the first frame's rows.
 QList<Row> benchStartUp()
 {
     constexpr int startUpRuns = 11;
@@ -572,28 +619,27 @@ QList<Row> benchStartUp()
     std::vector<double> rasterTimes;
     std::vector<double> ourTimes;
     std::vector<double> windowTimes;
-    std::vector<double> ratios;
+    std::vector<double> rasterFrames;
+    std::vector<double> ourFrames;
     for (int i = 0; i < startUpRuns; ++i) {
-        bareTimes.push_back(msToWindow(bareWindow, {}));
-        rasterTimes.push_back(msToWindow(bareWindow, raster));
-        ourTimes.push_back(msToWindow(tidvarn, {}));
-        windowTimes.push_back(msToWindow(window, {}));
-        ratios.push_back(ourTimes.back() / rasterTimes.back());
+        bareTimes.push_back(msToWindow(bareWindow, {}).mapped);
+        const WindowTimes rasterStart = msToWindow(bareWindow, raster);
+        rasterTimes.push_back(rasterStart.mapped);
+        rasterFrames.push_back(rasterStart.drawn);
+        const WindowTimes ourStart = msToWindow(tidvarn, {});
+        ourTimes.push_back(ourStart.mapped);
+        ourFrames.push_back(ourStart.drawn);
+        windowTimes.push_back(msToWindow(window, {}).mapped);
     }
     const double ours = median(ourTimes);
-    Row rasterRow{QStringLiteral("start-up to the first shown window"), ours, median(rasterTimes),
-                  QStringLiteral("bare DTK window, raster widgets"), QStringLiteral("ms")};
-    rasterRow.ratio = median(ratios);
-    rasterRow.spread = QStringLiteral("%1–%2")
-                           .arg(*std::min_element(ratios.begin(), ratios.end()), 0, 'f', 2)
-                           .arg(*std::max_element(ratios.begin(), ratios.end()), 0, 'f', 2);
+    const QString shown = QStringLiteral("start-up to the first shown window");
     // The window program started directly: what passing through tidvarn
     // (a QtCore program that execs it) adds.
-    return {{QStringLiteral("start-up to the first shown window"), ours, median(bareTimes),
-             QStringLiteral("bare DTK window"), QStringLiteral("ms")},
-            rasterRow,
-            {QStringLiteral("start-up to the first shown window"), ours, median(windowTimes),
-             QStringLiteral("tidvarn-window started directly"), QStringLiteral("ms")}};
+    return {{shown, ours, median(bareTimes), QStringLiteral("bare DTK window"), QStringLiteral("ms")},
+            rowOfPairs(shown, ourTimes, rasterTimes, QStringLiteral("bare DTK window, raster widgets")),
+            {shown, ours, median(windowTimes), QStringLiteral("tidvarn-window started directly"), QStringLiteral("ms")},
+            rowOfPairs(QStringLiteral("start-up to the first drawn frame"), ourFrames, rasterFrames,
+                       QStringLiteral("bare DTK window, raster widgets"))};
 }
 
 // A command costs little beyond its work: `tidvarn --version` against
