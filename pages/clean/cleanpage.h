@@ -108,6 +108,10 @@ private:
     void showCleanReport(const JunkCleanReport &report, bool stopped);
     QMap<int, QString> categoryOutcomes(const CleanRun &run) const;
 
+    // The form keeps the names the style sheet and the slots know: the rows
+    // cOption, lOption, bOption and rbOption (check boxes cb_cache,
+    // cb_cache_3, b_cb, cb_cache_2) are cache, log, browser and trash;
+    // scanAction is named cleanAction while it cleans; back leaves the tree.
     std::unique_ptr<Ui::CleanPage> m_ui;
     QList<OptionRow> m_options;
     State m_state = Initial;

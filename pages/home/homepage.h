@@ -31,5 +31,7 @@ public slots:
 
 private:
     InfoCenter *m_infoCenter;
+    // In the form, cmp* is the computer's panel (cmpCover its picture) and
+    // label to label_7 are the fixed captions beside the values.
     std::unique_ptr<Ui::HomePage> m_ui;
 };

@@ -103,6 +103,9 @@ private:
     // Asks the user, naming what is about to go; true to go ahead.
     bool confirmRemoval(const QList<RemovalPlan> &plans);
 
+    // In the form's names, "Snap" is the list of applications (its tab
+    // btnSnapPackages, listWidgetSnapPackages, emptySnap) and "System" the
+    // hidden list of all packages (btnSystemPackages, listWidgetPackages).
     std::unique_ptr<Ui::UninstallerPage> m_ui;
     Source m_apps;
     Source m_packages;
