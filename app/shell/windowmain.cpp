@@ -120,7 +120,6 @@ int main(int argc, char *argv[])
     // its own that took 5-10 ms to build.
     std::unique_ptr<SpeedBall> speedBall;
     const auto afterFirstFrame = [&app, &speedBall, &clock] {
-        clock.mark("First paint done");
         const QIcon appIcon(QStringLiteral(":/imgs/app.png"));
         app.setWindowIcon(appIcon);
         app.setProductIcon(appIcon);
@@ -134,7 +133,10 @@ int main(int argc, char *argv[])
         QTimer::singleShot(0, &mainWindow, &MainWindow::trayIcon);
         QTimer::singleShot(0, &app, afterFirstFrame);
     } else {
-        QObject::connect(&mainWindow, &MainWindow::firstPainted, &app, afterFirstFrame);
+        QObject::connect(&mainWindow, &MainWindow::firstPainted, &app, [&clock, afterFirstFrame] {
+            clock.mark("First paint done");
+            afterFirstFrame();
+        });
         mainWindow.show();
         clock.mark("Main window shown");
     }
