@@ -46,9 +46,7 @@ DWIDGET_USE_NAMESPACE
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <X11/Xlib.h>
@@ -348,40 +346,18 @@ Row benchFlatPreview(const QString &home, int entries, int pairs)
 }
 
 // The peak resident memory (KiB) of one run of the program, its output
-// thrown away: the kernel's own figure for that child alone.
+// thrown away: the kernel's own figure for that child alone, taken by a
+// small program of its own (see peakmemory.cpp). 0 when it failed.
 qint64 peakKibOfRun(const QStringList &arguments, const QString &home)
 {
-    const QByteArray program = QByteArrayLiteral(TIDVARN_BINARY);
-    QList<QByteArray> words{program};
-    for (const QString &argument : arguments)
-        words << argument.toLocal8Bit();
-    std::vector<char *> argv;
-    for (QByteArray &word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    // Made before the fork: the child may only exec.
-    QList<QByteArray> variables{"HOME=" + QFile::encodeName(home)};
-    for (char **variable = environ; *variable; ++variable) {
-        if (qstrncmp(*variable, "HOME=", 5) != 0)
-            variables << QByteArray(*variable);
-    }
-    std::vector<char *> envp;
-    for (QByteArray &variable : variables)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(null, STDOUT_FILENO);
-        execve(program.constData(), argv.data(), envp.data());
-        _exit(127);
-    }
-    close(null);
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child)
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(TIDVARN_PEAK_MEMORY), QStringList{QStringLiteral(TIDVARN_BINARY)} + arguments);
+    if (!process.waitForFinished(-1) || process.exitCode() != 0)
         return 0;
-    return usage.ru_maxrss;
+    return process.readAllStandardOutput().trimmed().toLongLong();
 }
 
 // A cache of that many files side by side, all at its top: the JSON preview
