@@ -129,10 +129,12 @@ check "no tests, benchmarks, stand-ins or build leftovers in the package${stray:
 # The program.
 bin=$root/usr/bin/tidvarn
 check "usr/bin/tidvarn is an executable" [ -f "$bin" -a -x "$bin" ]
-# The window program, out of the PATH, where tidvarn looks for it.
+# The window and apps programs, out of the PATH, where tidvarn looks for them.
 window=$root/usr/libexec/tidvarn/tidvarn-window
 check "usr/libexec/tidvarn/tidvarn-window is an executable" [ -f "$window" -a -x "$window" ]
-missing_libs=$(ldd "$bin" "$window" 2>&1 | grep 'not found' || true)
+apps=$root/usr/libexec/tidvarn/tidvarn-apps
+check "usr/libexec/tidvarn/tidvarn-apps is an executable" [ -f "$apps" -a -x "$apps" ]
+missing_libs=$(ldd "$bin" "$window" "$apps" 2>&1 | grep 'not found' || true)
 check "all their libraries are found${missing_libs:+: $missing_libs}" [ -z "$missing_libs" ]
 # The commands start like a small tool: tidvarn itself is a QtCore program.
 gui_libs=$(ldd "$bin" 2>&1 | grep -oE 'lib(Qt5(Gui|Widgets)|dtk)[^ ]*' | xargs || true)

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/appcore/commandline.h"
 
-#include "app/appcore/appscommand.h"
 #include "app/appcore/cleanstatistics.h"
 #include "app/appcore/identity.h"
 #include "app/appcore/translation.h"
@@ -102,14 +101,14 @@ bool CommandLine::isCommand(int argc, char **argv)
 {
     if (argc < 2)
         return false;
-    for (const char *first : {"clean", "apps", "--help", "--version"}) {
+    for (const char *first : {"clean", "--help", "--version"}) {
         if (std::strcmp(argv[1], first) == 0)
             return true;
     }
     return false;
 }
 
-int CommandLine::exec(int argc, char **argv)
+int CommandLine::exec(int argc, char **argv, Command command)
 {
     QCoreApplication app(argc, argv);
     Translation::install();
@@ -121,7 +120,12 @@ int CommandLine::exec(int argc, char **argv)
     QTextStream err(stderr);
     out.setCodec("UTF-8");
     err.setCodec("UTF-8");
-    return CommandLine(out, err).run(app.arguments());
+    return command(out, err, app.arguments());
+}
+
+int CommandLine::runCommand(QTextStream &out, QTextStream &err, const QStringList &arguments)
+{
+    return CommandLine(out, err).run(arguments);
 }
 
 CommandLine::CommandLine(QTextStream &out, QTextStream &err)
@@ -132,9 +136,6 @@ CommandLine::CommandLine(QTextStream &out, QTextStream &err)
 
 int CommandLine::run(const QStringList &arguments)
 {
-    // apps has options of its own.
-    if (arguments.value(1) == QLatin1String("apps"))
-        return AppsCommand(m_out, m_err, PackageBackend::chooseForApplications()).run(arguments);
     QCommandLineParser parser;
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});

@@ -14,9 +14,11 @@ class QTextStream;
 //   tidvarn clean --list
 //   tidvarn clean --preview [ID...] [--json]
 //   tidvarn clean --run [ID...]
-// They scan and clean through the same core code as the Clean page. Every
-// other argument list belongs to the window (autostart, show, or any other
-// argument: show the running instance's window).
+// They scan and clean through the same core code as the Clean page.
+// `tidvarn apps` is a program of its own (AppsCommand), as it needs the
+// system bus and PackageKit, and every other argument list belongs to the
+// window (autostart, show, or any other argument: show the running
+// instance's window).
 class CommandLine
 {
     Q_DECLARE_TR_FUNCTIONS(CommandLine)
@@ -28,12 +30,16 @@ public:
         EntriesLeft = 3,
     };
 
+    // A command given the output streams and QCoreApplication::arguments().
+    using Command = int (*)(QTextStream &out, QTextStream &err, const QStringList &arguments);
+
     // True when the arguments (the program's name first) are one of the
     // commands above; decided by the first argument alone.
     static bool isCommand(int argc, char **argv);
     // Runs the command in a QCoreApplication of its own, with the program's
     // identity (its settings are the window's); returns the exit status.
-    static int exec(int argc, char **argv);
+    static int exec(int argc, char **argv, Command command = runCommand);
+    static int runCommand(QTextStream &out, QTextStream &err, const QStringList &arguments);
 
     CommandLine(QTextStream &out, QTextStream &err);
     // arguments as QCoreApplication::arguments() gives them.
