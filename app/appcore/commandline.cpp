@@ -34,16 +34,6 @@ QString categoryName(OptionType type)
     return category(type).translatedLabel();
 }
 
-QString readable(const QByteArray &path)
-{
-    return readableName(path);
-}
-
-QString readable(const QString &text)
-{
-    return readableName(text);
-}
-
 // Why an entry stays; an entry kept for no named reason failed.
 QString reasonText(JunkObstacle obstacle)
 {
@@ -175,7 +165,7 @@ int CommandLine::run(const QStringList &arguments)
 
     QStringList words = parser.positionalArguments();
     if (words.value(0) != QLatin1String("clean"))
-        return usageError(tr("未知的命令：%1").arg(readable(words.value(0))));
+        return usageError(tr("未知的命令：%1").arg(readableName(words.value(0))));
     words.removeFirst();
 
     const int modes = int(parser.isSet(listOption)) + int(parser.isSet(previewOption)) + int(parser.isSet(runOption));
@@ -202,7 +192,7 @@ int CommandLine::run(const QStringList &arguments)
             for (const JunkCategory &entry : categories)
                 ids.append(QLatin1String(entry.id));
             return usageError(
-                tr("未知的类别：%1（可用：%2）").arg(readable(word), ids.join(tr("、", "between category ids"))));
+                tr("未知的类别：%1（可用：%2）").arg(readableName(word), ids.join(tr("、", "between category ids"))));
         }
         chosen[found] = true;
     }
@@ -258,10 +248,10 @@ int CommandLine::preview(const QVector<OptionType> &selection, bool json)
             const bool kept = entry.obstacle != JunkObstacle::None || !entry.removable;
             const QString reason = kept ? reasonText(entry.obstacle) : QString();
             if (writer) {
-                writer->entry(readable(entry.nativePath), bytes, kept, entry.keptSize, reason);
+                writer->entry(readableName(entry.nativePath), bytes, kept, entry.keptSize, reason);
                 continue;
             }
-            m_out << "  " << SizeFormat::formatSize(bytes) << '\t' << readable(entry.nativePath);
+            m_out << "  " << SizeFormat::formatSize(bytes) << '\t' << readableName(entry.nativePath);
             if (kept)
                 m_out << '\t' << tr("（保留：%1）").arg(reason);
             m_out << '\n';
@@ -311,7 +301,7 @@ int CommandLine::clean(const QVector<OptionType> &selection)
         return recorded ? Success : EntriesLeft;
     m_out << tr("未能删除：") << '\n';
     for (const LeftEntry &entry : qAsConst(left))
-        m_out << "  " << readable(entry.path) << '\t' << entry.reason << '\n';
+        m_out << "  " << readableName(entry.path) << '\t' << entry.reason << '\n';
     return EntriesLeft;
 }
 
