@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
     cmake make g++ pkg-config
     qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools libqt5svg5-dev
-    libdtkcore-dev libdtkgui-dev libdtkwidget-dev libx11-dev
+    libdtkcore-dev libdtkgui-dev libdtkwidget-dev libx11-dev libfontconfig-dev
     xvfb xauth x11-utils dbus imagemagick fonts-noto-cjk
     appstream desktop-file-utils libxml2-utils clang-format
     # The Uninstaller on PackageKit; polkitd also brings pkttyagent, the text

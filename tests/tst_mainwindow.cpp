@@ -31,7 +31,7 @@ private slots:
     void init();
     void cleanup();
     void isFixedSizeWithTitleAndFourEntries();
-    void otherPagesFollowTheFirstPaintInMenuOrder();
+    void pagesFollowTheFirstPaintInMenuOrder();
     void hiddenWindowBuildsOtherPagesOnlyWhenAnEntryIsChosen();
     void homeIsSelectedShortlyAfterConstruction();
     void selectItemChecksExactlyOneEntry_data();
@@ -89,15 +89,23 @@ void TestMainWindow::isFixedSizeWithTitleAndFourEntries()
     QCOMPARE(m_window->pageStack()->widget(0), m_window->homePage());
 }
 
-void TestMainWindow::otherPagesFollowTheFirstPaintInMenuOrder()
+void TestMainWindow::pagesFollowTheFirstPaintInMenuOrder()
 {
-    // Nothing here asks for them: the window's first paint does.
-    QTRY_COMPARE(m_window->pageStack()->count(), 4);
-    QStackedWidget *stack = m_window->pageStack();
-    QCOMPARE(stack->widget(1), m_window->cleanPage());
-    QCOMPARE(stack->widget(2), m_window->uninstallerPage());
-    QCOMPARE(stack->widget(3), m_window->startupPage());
+    // The first frame holds the title bar and the menu; the pages and the
+    // version text come after it, Home first.
+    MainWindow window;
+    QCOMPARE(window.pageStack()->count(), 0);
+    QVERIFY(window.menuPage()->versionLabel()->text().isEmpty());
+    window.show();
+    // Nothing here asks for the pages: the window's first paint does.
+    QTRY_COMPARE(window.pageStack()->count(), 4);
+    QStackedWidget *stack = window.pageStack();
+    QCOMPARE(stack->widget(0), window.homePage());
+    QCOMPARE(stack->widget(1), window.cleanPage());
+    QCOMPARE(stack->widget(2), window.uninstallerPage());
+    QCOMPARE(stack->widget(3), window.startupPage());
     QCOMPARE(stack->currentIndex(), 0);
+    QVERIFY(window.menuPage()->versionLabel()->text().contains(QCoreApplication::applicationVersion()));
 }
 
 void TestMainWindow::hiddenWindowBuildsOtherPagesOnlyWhenAnEntryIsChosen()

@@ -96,14 +96,19 @@ void MainWindow::setUpPages()
         m_menuPage->addMenuItem(item);
     }
 
-    // Built inside the stack from the start: moving a built page into it
-    // would have the style sheet polish its whole tree a second time. Built
-    // after the menu entries, so that Tab reaches the entries first.
-    m_homePage = new HomePage(m_pageStack);
-    m_pageStack->addWidget(m_homePage);
-
-    connect(m_homePage, &HomePage::showClean, m_menuPage, [this] { m_menuPage->selectItem(CleanIndex); });
     connect(m_menuPage, &MenuPage::onMenuSelected, this, &MainWindow::onMenuSelected);
+}
+
+HomePage *MainWindow::homePage()
+{
+    if (m_homePage)
+        return m_homePage;
+    // Built inside the stack: moving a built page into it would have the
+    // style sheet polish its whole tree a second time.
+    m_homePage = new HomePage(m_pageStack);
+    m_pageStack->insertWidget(HomeIndex, m_homePage);
+    connect(m_homePage, &HomePage::showClean, m_menuPage, [this] { m_menuPage->selectItem(CleanIndex); });
+    return m_homePage;
 }
 
 // The pages behind the other entries are built once the window has first
@@ -114,6 +119,7 @@ void MainWindow::buildHiddenPages()
 {
     if (m_cleanPage)
         return;
+    homePage();
     m_cleanPage = new CleanPage(m_pageStack);
     m_uninstallerPage = new UninstallerPage(m_pageStack);
     m_startupPage = new StartupPage(m_pageStack);
@@ -154,6 +160,8 @@ void MainWindow::paintEvent(QPaintEvent *event)
 // first: the other pages take longest and are the last to be needed.
 void MainWindow::afterFirstPaint()
 {
+    homePage();
+    m_menuPage->showVersion();
     emit firstPainted();
     setUpTrayIcon();
     buildHiddenPages();
@@ -174,7 +182,7 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
 void MainWindow::onMenuSelected(int index)
 {
     if (index == HomeIndex)
-        m_homePage->updateCleanInfo();
+        homePage()->updateCleanInfo();
     else
         buildHiddenPages();
     if (index == UninstallerIndex)

@@ -29,7 +29,7 @@ public:
     // Made after the window's first paint, or when asked for earlier (a
     // window started hidden asks on the first turn of the event loop).
     QSystemTrayIcon *trayIcon();
-    HomePage *homePage() const { return m_homePage; }
+    HomePage *homePage();
     // The other pages are built on first use.
     CleanPage *cleanPage();
     UninstallerPage *uninstallerPage();

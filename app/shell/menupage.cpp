@@ -31,16 +31,28 @@ MenuPage::MenuPage(QWidget *parent)
 
     QTimer::singleShot(100, this, [this] { selectItem(0); });
 
+    m_versionLabel->setOpenExternalLinks(true);
+    // Styled by the application's sheet, like the title.
+    m_versionLabel->setObjectName(QStringLiteral("VersionLabel"));
+    m_versionLabel->setWordWrap(true);
+}
+
+// Laying out its rich text is the dearest step of the menu (about 6 ms, most
+// of it the first CJK font), so the window sets it after its first frame.
+void MenuPage::showVersion()
+{
     const QString menuText = tr(
         "<span>版本 %1</span><br></br>"
         "<a style='color:#32bc84' href='mailto:feedback@tarvoni.com?subject=[UOS-KORRIMO]&body='>意见/反馈</a><br></br>"
         "<a style='color:#32bc84' href='https://www.tarvoni.com'>@Tarvoni</a>");
     m_versionLabel->setText(menuText.arg(QCoreApplication::applicationVersion()));
-    m_versionLabel->setOpenExternalLinks(true);
-    // Styled by the application's sheet, like the title.
-    m_versionLabel->setObjectName(QStringLiteral("VersionLabel"));
-    m_versionLabel->setWordWrap(true);
     m_versionLabel->adjustSize();
+    placeVersionLabel();
+}
+
+void MenuPage::placeVersionLabel()
+{
+    m_versionLabel->move(25, height() - m_versionLabel->height() - 20);
 }
 
 void MenuPage::addMenuItem(MenuItemView *item)
@@ -97,5 +109,5 @@ void MenuPage::keyPressEvent(QKeyEvent *event)
 void MenuPage::resizeEvent(QResizeEvent *event)
 {
     DFrame::resizeEvent(event);
-    m_versionLabel->move(25, height() - m_versionLabel->height() - 20);
+    placeVersionLabel();
 }

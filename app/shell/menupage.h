@@ -16,6 +16,8 @@ public:
 
     void addMenuItem(MenuItemView *item);
     void selectItem(int index);
+    // The version and the feedback links at the bottom.
+    void showVersion();
 
     QLabel *highlight() const { return m_highlight; }
     QLabel *versionLabel() const { return m_versionLabel; }
@@ -30,6 +32,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void placeVersionLabel();
+
     QVBoxLayout *m_layout;
     QLabel *m_highlight;
     QLabel *m_versionLabel;

@@ -23,6 +23,9 @@
 #include <QTimer>
 #include <QtConcurrent>
 
+#include <fontconfig/fontconfig.h>
+
+#include <future>
 #include <memory>
 
 DGUI_USE_NAMESPACE
@@ -54,8 +57,9 @@ private:
     QElapsedTimer m_clock;
 };
 
-void registerFonts()
+void registerFonts(const std::shared_future<FcBool> &fontconfigLoaded)
 {
+    fontconfigLoaded.wait();
     QFontDatabase::addApplicationFont(QStringLiteral(TIDVARN_PINGFANG_DIR "/PingFang-SC-Regular.otf"));
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Helvetica.ttf"));
     QFontDatabase::addApplicationFont(QStringLiteral(TIDVARN_PINGFANG_DIR "/PingFang-Medium.ttf"));
@@ -66,6 +70,11 @@ void registerFonts()
 int main(int argc, char *argv[])
 {
     const StartUpClock clock;
+    // Fontconfig reads its configuration and font caches (4-6 ms) while the
+    // application is made; Qt's font database, built on the pool below,
+    // would otherwise load them first. Waited for before that, so that the
+    // work is not done twice.
+    const std::shared_future<FcBool> fontconfigLoaded = std::async(std::launch::async, &FcInit).share();
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, true);
@@ -92,7 +101,7 @@ int main(int argc, char *argv[])
     // Registering fonts first builds Qt's font database from fontconfig; the
     // pool does that while the style sheet is made. The window waits for it,
     // so that its first text already finds our fonts.
-    QFuture<void> fontsRegistered = QtConcurrent::run(registerFonts);
+    QFuture<void> fontsRegistered = QtConcurrent::run(registerFonts, fontconfigLoaded);
     // The first picture read loads every image plugin Qt has (1-2 ms, which
     // the title bar's icon paid); loaded once for the whole process, so the
     // pool can do it while the main thread waits for the fonts.
