@@ -29,6 +29,8 @@
 #include <atomic>
 #include <fcntl.h>
 #include <limits>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -206,6 +208,7 @@ private slots:
     void lowDescriptorLimitBoundsTheHelpers_data();
     void lowDescriptorLimitBoundsTheHelpers();
     void swappedFolderCannotRedirectRemoval();
+    void folderMovedAboveTheDescriptorWindowStopsTheClimb();
     void hugeSizesSaturateAndStayExact_data();
     void hugeSizesSaturateAndStayExact();
     void obstaclesAreNamed_data();
@@ -992,6 +995,62 @@ void TestJunk::swappedFolderCannotRedirectRemoval()
         QDir(selected).removeRecursively();
     }
     close(cache);
+}
+
+void TestJunk::folderMovedAboveTheDescriptorWindowStopsTheClimb()
+{
+    // The walk keeps descriptors for the 16 nearest folders only and climbs
+    // back to the ones above through "..". Here, while it removes the files
+    // 40 levels down, another thread moves the folder at level 10 into a
+    // tree outside the selection whose folders carry the names of the ones
+    // still to walk beside it. The ".." it then climbs through leads into
+    // that tree; the walk must notice and stop there.
+    const QStringList siblings{"s1", "s2", "s3", "s4", "s5"};
+    const QString decoy = m_outside + "/decoy";
+    QList<PreciousTree> precious;
+    for (const QString &sibling : siblings)
+        precious << PreciousTree(decoy + "/" + sibling);
+
+    QString level = m_base + "/selected";
+    QString moved;
+    for (int i = 0; i < 40; ++i) {
+        if (i == 10) {
+            for (const QString &sibling : siblings)
+                writeFile(level + "/" + sibling + "/junk", "j");
+            moved = level + "/L10";
+        }
+        level += QStringLiteral("/L%1").arg(i);
+    }
+    QVERIFY(QDir().mkpath(level));
+    const int bottom = open(QFile::encodeName(level).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(bottom >= 0);
+    // Enough files that the walk is still down there when the move is done.
+    for (int i = 0; i < 20000; ++i) {
+        const int file = openat(bottom, QByteArray("f" + QByteArray::number(i)).constData(), O_WRONLY | O_CREAT, 0644);
+        QVERIFY(file >= 0);
+        close(file);
+    }
+    close(bottom);
+
+    const int watch = inotify_init1(IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(inotify_add_watch(watch, QFile::encodeName(level).constData(), IN_DELETE) >= 0);
+    bool movedInTime = false;
+    std::thread mover([&] {
+        pollfd ready{watch, POLLIN, 0};
+        if (poll(&ready, 1, 10000) == 1)
+            movedInTime = rename(QFile::encodeName(moved).constData(), QFile::encodeName(decoy + "/L10").constData()) == 0;
+    });
+    const int base = open(QFile::encodeName(m_base).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(base >= 0);
+    FileTreeWalker::remove(base, "selected");
+    mover.join();
+    close(base);
+    close(watch);
+
+    QVERIFY(movedInTime);
+    for (const PreciousTree &tree : qAsConst(precious))
+        QVERIFY2(tree.intact(), qPrintable(tree.path()));
 }
 
 void TestJunk::hugeSizesSaturateAndStayExact_data()
