@@ -503,11 +503,26 @@ QList<Row> benchPageLatency(const QString &bigTree, const QString &cache)
 // MapNotify, and the first frame drawn in it. A window is created without a
 // background, so until the program draws, it shows the black root window;
 // the first frame is the first time a point of the title bar, which both
-// programs paint white, is not black.
+// programs paint white, is not black. Tidvarn's first frame holds the title
+// bar and the menu; its Home page is drawn when a point of the page's clean
+// button shows the button's green.
 struct WindowTimes {
     double mapped = -1;
     double drawn = -1;
+    double homePage = -1;
 };
+
+enum class WaitFor { FirstFrame, HomePage };
+
+unsigned long pixelOf(Display *display, Window window, int x, int y)
+{
+    XImage *point = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!point)
+        return 0;
+    const unsigned long pixel = point->f.get_pixel(point, 0, 0);
+    point->f.destroy_image(point);
+    return pixel;
+}
 
 // Queries for a window that has just gone away fail; nothing to report.
 int ignoreXError(Display *, XErrorEvent *)
@@ -515,8 +530,9 @@ int ignoreXError(Display *, XErrorEvent *)
     return 0;
 }
 
-WindowTimes msToWindow(const QString &program, const QStringList &arguments)
+WindowTimes msToWindow(const QString &program, const QStringList &arguments, WaitFor waitFor = WaitFor::FirstFrame)
 {
+    constexpr unsigned long cleanButtonGreen = 0x27d086;
     Display *display = XOpenDisplay(nullptr);
     if (!display)
         return {};
@@ -529,7 +545,8 @@ WindowTimes msToWindow(const QString &program, const QStringList &arguments)
     process.start(program, arguments);
     WindowTimes times;
     Window window = 0;
-    while (timer.elapsed() < 30000 && times.drawn < 0) {
+    const auto finished = [&] { return waitFor == WaitFor::HomePage ? times.homePage >= 0 : times.drawn >= 0; };
+    while (timer.elapsed() < 30000 && !finished()) {
         while (!window && XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
@@ -540,16 +557,12 @@ WindowTimes msToWindow(const QString &program, const QStringList &arguments)
                 window = event.xmap.window;
             }
         }
-        if (window) {
-            XImage *point = XGetImage(display, window, 450, 20, 1, 1, AllPlanes, ZPixmap);
-            if (point) {
-                const unsigned long pixel = point->f.get_pixel(point, 0, 0);
-                point->f.destroy_image(point);
-                if (pixel != 0)
-                    times.drawn = timer.nsecsElapsed() / 1e6;
-            }
-        }
-        if (times.drawn < 0)
+        if (window && times.drawn < 0 && pixelOf(display, window, 450, 20) != 0)
+            times.drawn = timer.nsecsElapsed() / 1e6;
+        if (window && waitFor == WaitFor::HomePage
+            && (pixelOf(display, window, 700, 560) & 0xffffff) == cleanButtonGreen)
+            times.homePage = timer.nsecsElapsed() / 1e6;
+        if (!finished())
             QThread::usleep(200);
     }
     XSetErrorHandler(previousHandler);
@@ -597,14 +610,16 @@ QList<Row> benchStartUp()
     std::vector<double> windowTimes;
     std::vector<double> rasterFrames;
     std::vector<double> ourFrames;
+    std::vector<double> ourHomePages;
     for (int i = 0; i < startUpRuns; ++i) {
         bareTimes.push_back(msToWindow(bareWindow, {}).mapped);
         const WindowTimes rasterStart = msToWindow(bareWindow, raster);
         rasterTimes.push_back(rasterStart.mapped);
         rasterFrames.push_back(rasterStart.drawn);
-        const WindowTimes ourStart = msToWindow(tidvarn, {});
+        const WindowTimes ourStart = msToWindow(tidvarn, {}, WaitFor::HomePage);
         ourTimes.push_back(ourStart.mapped);
         ourFrames.push_back(ourStart.drawn);
+        ourHomePages.push_back(ourStart.homePage);
         windowTimes.push_back(msToWindow(window, {}).mapped);
     }
     const double ours = median(ourTimes);
@@ -615,7 +630,9 @@ QList<Row> benchStartUp()
             rowOfPairs(shown, ourTimes, rasterTimes, QStringLiteral("bare DTK window, raster widgets")),
             {shown, ours, median(windowTimes), QStringLiteral("tidvarn-window started directly"), QStringLiteral("ms")},
             rowOfPairs(QStringLiteral("start-up to the first drawn frame"), ourFrames, rasterFrames,
-                       QStringLiteral("bare DTK window, raster widgets"))};
+                       QStringLiteral("bare DTK window, raster widgets")),
+            rowOfPairs(QStringLiteral("start-up to the Home page drawn"), ourHomePages, rasterFrames,
+                       QStringLiteral("bare DTK window's first frame, raster widgets"))};
 }
 
 // A command costs little beyond its work: `tidvarn --version` against

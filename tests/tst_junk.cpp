@@ -1039,7 +1039,8 @@ void TestJunk::folderMovedAboveTheDescriptorWindowStopsTheClimb()
     std::thread mover([&] {
         pollfd ready{watch, POLLIN, 0};
         if (poll(&ready, 1, 10000) == 1)
-            movedInTime = rename(QFile::encodeName(moved).constData(), QFile::encodeName(decoy + "/L10").constData()) == 0;
+            movedInTime = rename(QFile::encodeName(moved).constData(), QFile::encodeName(decoy + "/L10").constData())
+                          == 0;
     });
     const int base = open(QFile::encodeName(m_base).constData(), O_RDONLY | O_DIRECTORY);
     QVERIFY(base >= 0);

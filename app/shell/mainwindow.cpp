@@ -13,6 +13,7 @@
 #include <DTitlebar>
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -155,13 +156,38 @@ void MainWindow::paintEvent(QPaintEvent *event)
     }
 }
 
-// The tray icon (a D-Bus registration and an image decode) and the other
-// pages are not part of the first frame. What waits for firstPainted comes
-// first: the other pages take longest and are the last to be needed.
+// The first frame holds the title bar and the menu; the Home page and the
+// version text come in the next one.
 void MainWindow::afterFirstPaint()
 {
-    homePage();
     m_menuPage->showVersion();
+    if (m_homePage) {
+        // Asked for earlier, so it was part of the first frame.
+        afterHomePaint();
+        return;
+    }
+    homePage()->installEventFilter(this);
+    // A window hidden again before it draws the page gets the rest all the same.
+    QTimer::singleShot(250, this, &MainWindow::afterHomePaint);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_homePage && event->type() == QEvent::Paint)
+        QTimer::singleShot(0, this, &MainWindow::afterHomePaint);
+    return DMainWindow::eventFilter(watched, event);
+}
+
+// The tray icon (a D-Bus registration and an image decode) and the other
+// pages are not part of the window's first full frame. What waits for
+// firstPainted comes first: the other pages take longest and are the last
+// to be needed.
+void MainWindow::afterHomePaint()
+{
+    if (m_homePaintSeen)
+        return;
+    m_homePaintSeen = true;
+    m_homePage->removeEventFilter(this);
     emit firstPainted();
     setUpTrayIcon();
     buildHiddenPages();

@@ -37,8 +37,8 @@ public:
 
 signals:
     void quitApp();
-    // Once, on the first turn of the event loop after the first paint: the
-    // time for what the first frame did not need.
+    // Once, on the first turn of the event loop after the Home page was first
+    // drawn: the time for what the window's first full frame did not need.
     void firstPainted();
 
 public slots:
@@ -47,6 +47,8 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Watches the Home page for its first paint.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // Enter and Return press the focused push button, as Space does; outside
     // dialogs Qt leaves these keys to the window.
     void keyPressEvent(QKeyEvent *event) override;
@@ -56,6 +58,7 @@ private:
     void setUpPages();
     void buildHiddenPages();
     void afterFirstPaint();
+    void afterHomePaint();
     void setUpTrayIcon();
     void onMenuSelected(int index);
 
@@ -66,6 +69,7 @@ private:
     UninstallerPage *m_uninstallerPage = nullptr;
     StartupPage *m_startupPage = nullptr;
     bool m_firstPaintSeen = false;
+    bool m_homePaintSeen = false;
     QSystemTrayIcon *m_trayIcon = nullptr;
     // The tray icon does not own its menu.
     std::unique_ptr<TrayMenu> m_trayMenu;

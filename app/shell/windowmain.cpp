@@ -120,15 +120,15 @@ int main(int argc, char *argv[])
     clock.mark("Main window built");
     app.setMainWindow(&mainWindow);
     Dtk::Widget::moveToCenter(&mainWindow);
-    // What the window's first frame does not show waits until it is drawn
-    // (or, for a window that starts hidden, the first turn of the loop).
+    // What the window's first full frame does not show waits until it is
+    // drawn (or, for a window that starts hidden, the first turn of the loop).
     // The icon the window manager and the about dialog show: decoding it,
     // with the image plugins that loads, took about 5 ms before the window
     // was mapped. One icon for both uses: each QIcon made from the file
     // decodes it again. The speed ball, shown in every case, is a window of
     // its own that took 5-10 ms to build.
     std::unique_ptr<SpeedBall> speedBall;
-    const auto afterFirstFrame = [&app, &speedBall, &clock] {
+    const auto afterFullFrame = [&app, &speedBall, &clock] {
         const QIcon appIcon(QStringLiteral(":/imgs/app.png"));
         app.setWindowIcon(appIcon);
         app.setProductIcon(appIcon);
@@ -140,11 +140,11 @@ int main(int argc, char *argv[])
     const bool autostart = argc > 1 && QString::fromLocal8Bit(argv[1]) == QLatin1String("autostart");
     if (autostart) {
         QTimer::singleShot(0, &mainWindow, &MainWindow::trayIcon);
-        QTimer::singleShot(0, &app, afterFirstFrame);
+        QTimer::singleShot(0, &app, afterFullFrame);
     } else {
-        QObject::connect(&mainWindow, &MainWindow::firstPainted, &app, [&clock, afterFirstFrame] {
-            clock.mark("First paint done");
-            afterFirstFrame();
+        QObject::connect(&mainWindow, &MainWindow::firstPainted, &app, [&clock, afterFullFrame] {
+            clock.mark("Home page drawn");
+            afterFullFrame();
         });
         mainWindow.show();
         clock.mark("Main window shown");
