@@ -10,12 +10,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 class TestUtilities : public QObject
 {
     Q_OBJECT
 private slots:
     void runReturnsTrimmedStdoutWhateverTheExitCode_data();
     void runReturnsTrimmedStdoutWhateverTheExitCode();
+    void runReturnsWhenTheProgramEndsThoughItsChildHoldsTheOutput();
     void runThrowsWhenProgramCannotRunOrCrashes_data();
     void runThrowsWhenProgramCannotRunOrCrashes();
     void runAsRootPassesProgramAndArgumentsToPkexec();
@@ -58,6 +61,15 @@ void TestUtilities::runReturnsTrimmedStdoutWhateverTheExitCode_data()
     QTest::newRow("arguments verbatim") << QStringList{"-c", "printf '%s|' \"$@\"", "_", "a b", "$HOME", ";"}
                                         << QByteArray() << "a b|$HOME|;|";
     QTest::newRow("no output") << QStringList{"-c", "true"} << QByteArray() << "";
+    // More than a pipe holds, both ways: the input must be fed while the
+    // output is read, or both programs wait for each other.
+    const QByteArray large(1 << 20, 'x');
+    QTest::newRow("input and output larger than a pipe")
+        << QStringList{"-c", "cat"} << large << QString::fromLatin1(large);
+    // The program closes its input while some is still to come: SIGPIPE must
+    // not end the test's process.
+    QTest::newRow("input closed unread") << QStringList{"-c", "exec 0<&-; sleep 0.2"} << large << "";
+    QTest::newRow("no input is an end of input") << QStringList{"-c", "cat; echo end"} << QByteArray() << "end";
 }
 
 void TestUtilities::runReturnsTrimmedStdoutWhateverTheExitCode()
@@ -66,6 +78,19 @@ void TestUtilities::runReturnsTrimmedStdoutWhateverTheExitCode()
     QFETCH(QByteArray, input);
     QFETCH(QString, expected);
     QCOMPARE(CommandRunner::run(QStringLiteral("bash"), arguments, input), expected);
+}
+
+// The program has ended when it exits, even if a program it started in the
+// background still holds its output open (as QProcess had it): waiting for
+// the pipe would wait as long as that program runs.
+void TestUtilities::runReturnsWhenTheProgramEndsThoughItsChildHoldsTheOutput()
+{
+    const QString left = CommandRunner::run(QStringLiteral("bash"),
+                                            {QStringLiteral("-c"), QStringLiteral("sleep 1000 & echo $!")});
+    bool isPid = false;
+    const int pid = left.toInt(&isPid);
+    QVERIFY2(isPid && pid > 0, qPrintable(left));
+    QCOMPARE(kill(pid, SIGKILL), 0);
 }
 
 void TestUtilities::runThrowsWhenProgramCannotRunOrCrashes_data()
