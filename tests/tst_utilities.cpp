@@ -66,10 +66,6 @@ void TestUtilities::runReturnsTrimmedStdoutWhateverTheExitCode_data()
     const QByteArray large(1 << 20, 'x');
     QTest::newRow("input and output larger than a pipe")
         << QStringList{"-c", "cat"} << large << QString::fromLatin1(large);
-    // The program closes its input while some is still to come: SIGPIPE must
-    // not end the test's process.
-    QTest::newRow("input closed unread") << QStringList{"-c", "exec 0<&-; sleep 0.2"} << large << "";
-    QTest::newRow("no input is an end of input") << QStringList{"-c", "cat; echo end"} << QByteArray() << "end";
 }
 
 void TestUtilities::runReturnsTrimmedStdoutWhateverTheExitCode()
@@ -97,17 +93,23 @@ void TestUtilities::runThrowsWhenProgramCannotRunOrCrashes_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("not on PATH") << "tidvarn-no-such-program" << QStringList{};
-    QTest::newRow("crashes") << "bash" << QStringList{"-c", "echo partial; kill -SEGV $$"};
+    QTest::addColumn<QByteArray>("input");
+    QTest::newRow("not on PATH") << "tidvarn-no-such-program" << QStringList{} << QByteArray();
+    QTest::newRow("crashes") << "bash" << QStringList{"-c", "echo partial; kill -SEGV $$"} << QByteArray();
+    // The program closes its input while more is still to come. A failed
+    // write, and SIGPIPE must not end the test's process.
+    QTest::newRow("input closed unread") << "bash" << QStringList{"-c", "exec 0<&-; echo partial; sleep 0.2"}
+                                         << QByteArray(1 << 20, 'x');
 }
 
 void TestUtilities::runThrowsWhenProgramCannotRunOrCrashes()
 {
     QFETCH(QString, program);
     QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
     bool thrown = false;
     try {
-        CommandRunner::run(program, arguments);
+        CommandRunner::run(program, arguments, input);
     } catch (const QString &error) {
         thrown = !error.isEmpty();
     }

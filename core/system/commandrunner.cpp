@@ -103,38 +103,52 @@ pid_t spawn(const QString &program, const QStringList &arguments, int input, int
 
 // Feeds the input, collects the output and waits for the program to end:
 // when it ends, what it wrote so far is the output, even if a program it
-// left behind still holds the pipe. Throws when the limit passes first.
+// left behind still holds the pipe. With no input to give, the program's
+// input stays open until it ends. Throws when the input cannot be written
+// (within 30 s) or the program outlives the ten-minute limit; in the first
+// case only once the program has ended.
 QByteArray talkTo(const QString &program, pid_t pid, int input, int output, const QByteArray &data)
 {
     const int ended = int(syscall(SYS_pidfd_open, pid, 0));
     const QDeadlineTimer finish(finishTimeoutMs);
     const QDeadlineTimer inputDone(inputTimeoutMs);
     QByteArray collected;
+    QString inputFailure;
     qsizetype written = 0;
+    bool feeding = !data.isEmpty();
     bool childEnded = false;
-    while (output >= 0 && !childEnded) {
+    // Without a pidfd (a kernel before 5.3) the end of the output stands for
+    // the program's end.
+    while (!childEnded && (output >= 0 || ended >= 0)) {
         pollfd watched[3];
         nfds_t count = 0;
-        watched[count++] = {output, POLLIN, 0};
-        if (input >= 0)
+        if (output >= 0)
+            watched[count++] = {output, POLLIN, 0};
+        if (feeding)
             watched[count++] = {input, POLLOUT, 0};
         if (ended >= 0)
             watched[count++] = {ended, POLLIN, 0};
-        const QDeadlineTimer &next = input >= 0 && inputDone < finish ? inputDone : finish;
+        const QDeadlineTimer &next = feeding && inputDone < finish ? inputDone : finish;
         const int ready = poll(watched, count, int(qMin<qint64>(next.remainingTime(), INT_MAX)));
         if (ready < 0 && errno == EINTR)
             continue;
+        if (ready <= 0 && feeding && inputDone.hasExpired() && !finish.hasExpired()) {
+            inputFailure
+                = QStringLiteral("%1 did not take its input within %2 s").arg(program).arg(inputTimeoutMs / 1000);
+            feeding = false;
+            closeOnce(input);
+            continue;
+        }
         if (ready <= 0) {
-            if (input >= 0 && inputDone.hasExpired() && !finish.hasExpired()) {
-                closeOnce(input);
-                continue;
-            }
+            const int error = errno;
             closeOnce(input);
             closeOnce(output);
             if (ended >= 0)
                 close(ended);
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
+            if (ready < 0)
+                throw failure(program, "could not be waited for", error);
             throw QStringLiteral("%1 did not finish within %2 minutes").arg(program).arg(finishTimeoutMs / 60000);
         }
         for (nfds_t i = 0; i < count; ++i) {
@@ -152,8 +166,12 @@ QByteArray talkTo(const QString &program, pid_t pid, int input, int output, cons
                                                         size_t(data.size() - written));
                 if (put > 0)
                     written += put;
-                if ((put < 0 && errno != EINTR && errno != EAGAIN) || written == data.size())
+                if (put < 0 && errno != EINTR && errno != EAGAIN)
+                    inputFailure = failure(program, "could not be given its input", errno);
+                if (!inputFailure.isEmpty() || written == data.size()) {
+                    feeding = false;
                     closeOnce(input);
+                }
             } else {
                 childEnded = true;
             }
@@ -171,6 +189,10 @@ QByteArray talkTo(const QString &program, pid_t pid, int input, int output, cons
     }
     if (ended >= 0)
         close(ended);
+    if (!inputFailure.isEmpty()) {
+        waitpid(pid, nullptr, 0);
+        throw inputFailure;
+    }
     return collected;
 }
 
@@ -198,12 +220,8 @@ QString CommandRunner::run(const QString &program, const QStringList &arguments,
     }
     close(toChild[0]);
     close(fromChild[1]);
-    int feed = toChild[1];
-    fcntl(feed, F_SETFL, O_NONBLOCK);
-    if (input.isEmpty())
-        closeOnce(feed);
-
-    const QByteArray bytes = talkTo(program, pid, feed, fromChild[0], input);
+    fcntl(toChild[1], F_SETFL, O_NONBLOCK);
+    const QByteArray bytes = talkTo(program, pid, toChild[1], fromChild[0], input);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     if (WIFSIGNALED(status))

@@ -13,10 +13,11 @@ namespace CommandRunner {
 // A category of core/system/logging.h, such as lcServices.
 using LogCategory = const QLoggingCategory &(*)();
 
-// The program's standard output, trimmed; its standard input is the input
-// and then its end. The exit code is not looked at. Throws a text (a QString)
-// naming the failure when the program cannot be started, crashes or
-// outlives the ten-minute limit.
+// The program's standard output, trimmed. Its standard input is the input
+// and then its end, or, with no input, open until it ends. The exit code is
+// not looked at. Throws a text (a QString) naming the failure when the
+// program cannot be started, cannot be given its input within 30 s, crashes
+// or outlives the ten-minute limit.
 QString run(const QString &program, const QStringList &arguments, const QByteArray &input = QByteArray());
 
 // run() for callers that treat a failure as no output: never throws, logs
