@@ -1011,43 +1011,51 @@ void TestJunk::folderMovedAboveTheDescriptorWindowStopsTheClimb()
     for (const QString &sibling : siblings)
         precious << PreciousTree(decoy + "/" + sibling);
 
-    QString level = m_base + "/selected";
-    QString moved;
-    for (int i = 0; i < 40; ++i) {
-        if (i == 10) {
-            for (const QString &sibling : siblings)
-                writeFile(level + "/" + sibling + "/junk", "j");
-            moved = level + "/L10";
-        }
-        level += QStringLiteral("/L%1").arg(i);
-    }
-    QVERIFY(QDir().mkpath(level));
-    const int bottom = open(QFile::encodeName(level).constData(), O_RDONLY | O_DIRECTORY);
-    QVERIFY(bottom >= 0);
-    // Enough files that the walk is still down there when the move is done.
-    for (int i = 0; i < 20000; ++i) {
-        const int file = openat(bottom, QByteArray("f" + QByteArray::number(i)).constData(), O_WRONLY | O_CREAT, 0644);
-        QVERIFY(file >= 0);
-        close(file);
-    }
-    close(bottom);
-
-    const int watch = inotify_init1(IN_CLOEXEC);
-    QVERIFY(watch >= 0);
-    QVERIFY(inotify_add_watch(watch, QFile::encodeName(level).constData(), IN_DELETE) >= 0);
-    bool movedInTime = false;
-    std::thread mover([&] {
-        pollfd ready{watch, POLLIN, 0};
-        if (poll(&ready, 1, 10000) == 1)
-            movedInTime = rename(QFile::encodeName(moved).constData(), QFile::encodeName(decoy + "/L10").constData())
-                          == 0;
-    });
     const int base = open(QFile::encodeName(m_base).constData(), O_RDONLY | O_DIRECTORY);
     QVERIFY(base >= 0);
-    FileTreeWalker::remove(base, "selected");
-    mover.join();
+    bool movedInTime = false;
+    // A busy machine may wake the mover only once the walk has climbed past
+    // the folder; such a round proves nothing and is made again.
+    for (int round = 0; round < 5 && !movedInTime; ++round) {
+        const QString selected = QStringLiteral("selected%1").arg(round);
+        QString level = m_base + "/" + selected;
+        QString moved;
+        for (int i = 0; i < 40; ++i) {
+            if (i == 10) {
+                for (const QString &sibling : siblings)
+                    writeFile(level + "/" + sibling + "/junk", "j");
+                moved = level + "/L10";
+            }
+            level += QStringLiteral("/L%1").arg(i);
+        }
+        QVERIFY(QDir().mkpath(level));
+        const int bottom = open(QFile::encodeName(level).constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(bottom >= 0);
+        // Enough files that the walk is still down there when the move is done.
+        for (int i = 0; i < 20000; ++i) {
+            const int file = openat(bottom, QByteArray("f" + QByteArray::number(i)).constData(), O_WRONLY | O_CREAT,
+                                    0644);
+            QVERIFY(file >= 0);
+            close(file);
+        }
+        close(bottom);
+
+        const int watch = inotify_init1(IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(inotify_add_watch(watch, QFile::encodeName(level).constData(), IN_DELETE) >= 0);
+        std::thread mover([&] {
+            pollfd ready{watch, POLLIN, 0};
+            if (poll(&ready, 1, 10000) == 1)
+                movedInTime = rename(QFile::encodeName(moved).constData(),
+                                     QFile::encodeName(decoy + "/L10").constData())
+                              == 0;
+        });
+        FileTreeWalker::remove(base, QFile::encodeName(selected));
+        mover.join();
+        close(watch);
+        QDir(m_base + "/" + selected).removeRecursively();
+    }
     close(base);
-    close(watch);
 
     QVERIFY(movedInTime);
     for (const PreciousTree &tree : qAsConst(precious))
