@@ -32,6 +32,7 @@ private slots:
     void cleanup();
     void isFixedSizeWithTitleAndFourEntries();
     void pagesFollowTheFirstPaintInMenuOrder();
+    void windowHiddenBeforeItsHomePageIsDrawnStillGetsTheRest();
     void hiddenWindowBuildsOtherPagesOnlyWhenAnEntryIsChosen();
     void homeIsSelectedShortlyAfterConstruction();
     void selectItemChecksExactlyOneEntry_data();
@@ -106,6 +107,39 @@ void TestMainWindow::pagesFollowTheFirstPaintInMenuOrder()
     QCOMPARE(stack->widget(3), window.startupPage());
     QCOMPARE(stack->currentIndex(), 0);
     QVERIFY(window.menuPage()->versionLabel()->text().contains(QCoreApplication::applicationVersion()));
+}
+
+namespace {
+// Hides the window on the turn of the loop after its first paint, before the
+// Home page built then can be drawn.
+class HideAfterFirstPaint : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_seen) {
+            m_seen = true;
+            QTimer::singleShot(0, static_cast<QWidget *>(watched), &QWidget::hide);
+        }
+        return false;
+    }
+
+private:
+    bool m_seen = false;
+};
+} // namespace
+
+void TestMainWindow::windowHiddenBeforeItsHomePageIsDrawnStillGetsTheRest()
+{
+    MainWindow window;
+    HideAfterFirstPaint hider;
+    window.installEventFilter(&hider);
+    QSignalSpy rest(&window, &MainWindow::firstPainted);
+    window.show();
+    QTRY_VERIFY(window.pageStack()->count() == 1 && !window.isVisible());
+    // The speed ball, the icon and the tray icon wait for this signal.
+    QTRY_COMPARE(rest.count(), 1);
+    QCOMPARE(window.pageStack()->count(), 4);
 }
 
 void TestMainWindow::hiddenWindowBuildsOtherPagesOnlyWhenAnEntryIsChosen()
