@@ -46,6 +46,7 @@ DWIDGET_USE_NAMESPACE
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,7 +104,18 @@ double msOf(const std::function<void()> &work)
     return timer.nsecsElapsed() / 1e6;
 }
 
-double msOfProcess(const QString &program, const QStringList &arguments, const QString &home = QString())
+double cpuMsOfChildren()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval &time) { return time.tv_sec * 1e3 + time.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The wall time of a process; *cpuMs, when given, gets the processor time
+// of all its threads, user and system.
+double msOfProcess(const QString &program, const QStringList &arguments, const QString &home = QString(),
+                   double *cpuMs = nullptr)
 {
     QProcess process;
     if (!home.isEmpty()) {
@@ -112,10 +124,14 @@ double msOfProcess(const QString &program, const QStringList &arguments, const Q
         process.setProcessEnvironment(environment);
     }
     process.setStandardOutputFile(QProcess::nullDevice());
-    return msOf([&] {
+    const double cpuBefore = cpuMsOfChildren();
+    const double wallMs = msOf([&] {
         process.start(program, arguments);
         process.waitForFinished(-1);
     });
+    if (cpuMs)
+        *cpuMs = cpuMsOfChildren() - cpuBefore;
+    return wallMs;
 }
 
 // Empties the kernel's page, dentry and inode caches; only root may.
@@ -161,6 +177,28 @@ Row pairedRow(const QString &name, const QString &referenceName, int pairs, cons
 Row notMeasured(const QString &name, const QString &why)
 {
     return {QStringLiteral("%1: not measured, %2").arg(name, why), 0, 0, QString(), QString()};
+}
+
+// The row of pairs measured already: both medians, and the median and range
+// of the pairs' ratios. A start that never reached the point watched (-1)
+// leaves the row unmeasured rather than a ratio made of the marker.
+Row rowOfPairs(const QString &name, const std::vector<double> &ours, const std::vector<double> &reference,
+               const QString &referenceName)
+{
+    const auto missed = [](const std::vector<double> &times) {
+        return std::any_of(times.begin(), times.end(), [](double ms) { return ms < 0; });
+    };
+    if (missed(ours) || missed(reference))
+        return notMeasured(name, QStringLiteral("a start did not get there within 30 s"));
+    std::vector<double> ratios;
+    for (size_t i = 0; i < ours.size() && i < reference.size(); ++i)
+        ratios.push_back(ours[i] / reference[i]);
+    Row row{name, median(ours), median(reference), referenceName, QStringLiteral("ms")};
+    row.ratio = median(ratios);
+    row.spread = QStringLiteral("%1–%2")
+                     .arg(*std::min_element(ratios.begin(), ratios.end()), 0, 'f', 2)
+                     .arg(*std::max_element(ratios.begin(), ratios.end()), 0, 'f', 2);
+    return row;
 }
 
 // The size of a tree as a scan measures an entry (every file, links as
@@ -290,23 +328,42 @@ QList<Row> benchCommandLine(const QString &tree, const QString &diskHome, const 
     const QString cache = diskHome + QStringLiteral("/.cache");
     QDir().mkpath(diskHome);
     copyTree(tree, cache);
+    // The warm pairs' processor time too: one stat per entry, like du, puts
+    // the wall time's floor at the processor time's ratio over the cores.
+    std::vector<double> previewCpuMs;
+    std::vector<double> duCpuMs;
+    bool keepCpu = false;
     auto preview = [&] {
-        return msOfProcess(
+        double cpuMs = 0;
+        const double wallMs = msOfProcess(
             program,
             {QStringLiteral("clean"), QStringLiteral("--preview"), QStringLiteral("--json"), QStringLiteral("cache")},
-            diskHome);
+            diskHome, &cpuMs);
+        if (keepCpu)
+            previewCpuMs.push_back(cpuMs);
+        return wallMs;
     };
-    auto du = [&] { return msOfProcess(QStringLiteral("du"), {QStringLiteral("-sb"), cache}); };
+    auto du = [&] {
+        double cpuMs = 0;
+        const double wallMs = msOfProcess(QStringLiteral("du"), {QStringLiteral("-sb"), cache}, QString(), &cpuMs);
+        if (keepCpu)
+            duCpuMs.push_back(cpuMs);
+        return wallMs;
+    };
     preview();
+    keepCpu = true;
     rows << pairedRow(QStringLiteral("`tidvarn clean --preview --json cache`, 200k files, warm"),
-                      QStringLiteral("du -sb"), 3, preview, du);
+                      QStringLiteral("du -sb"), 5, preview, du);
+    keepCpu = false;
+    rows << rowOfPairs(QStringLiteral("the same, processor time (user and system, all threads)"), previewCpuMs, duCpuMs,
+                       QStringLiteral("du -sb"));
     const QString coldName = QStringLiteral("`tidvarn clean --preview --json cache`, 200k files, cold");
     if (cold)
-        rows << pairedRow(coldName, QStringLiteral("du -sb"), 3, preview, du, [] { dropCaches(); });
+        rows << pairedRow(coldName, QStringLiteral("du -sb"), 5, preview, du, [] { dropCaches(); });
     else
         rows << notMeasured(coldName, QStringLiteral("this run may not drop the kernel's caches"));
     QDir(cache).removeRecursively();
-    rows << benchRunOnTmpfs(tree, tmpfsHome, QStringLiteral("200k files"), 3);
+    rows << benchRunOnTmpfs(tree, tmpfsHome, QStringLiteral("200k files"), 5);
     return rows;
 }
 
@@ -570,22 +627,6 @@ WindowTimes msToWindow(const QString &program, const QStringList &arguments, Wai
     process.terminate();
     process.waitForFinished(5000);
     return times;
-}
-
-// The row of pairs measured already: both medians, and the median and range
-// of the pairs' ratios.
-Row rowOfPairs(const QString &name, const std::vector<double> &ours, const std::vector<double> &reference,
-               const QString &referenceName)
-{
-    std::vector<double> ratios;
-    for (size_t i = 0; i < ours.size() && i < reference.size(); ++i)
-        ratios.push_back(ours[i] / reference[i]);
-    Row row{name, median(ours), median(reference), referenceName, QStringLiteral("ms")};
-    row.ratio = median(ratios);
-    row.spread = QStringLiteral("%1–%2")
-                     .arg(*std::min_element(ratios.begin(), ratios.end()), 0, 'f', 2)
-                     .arg(*std::max_element(ratios.begin(), ratios.end()), 0, 'f', 2);
-    return row;
 }
 
 // The programs take turns, so that a slower spell of the machine weighs on
