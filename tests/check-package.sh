@@ -134,11 +134,16 @@ window=$root/usr/libexec/tidvarn/tidvarn-window
 check "usr/libexec/tidvarn/tidvarn-window is an executable" [ -f "$window" -a -x "$window" ]
 apps=$root/usr/libexec/tidvarn/tidvarn-apps
 check "usr/libexec/tidvarn/tidvarn-apps is an executable" [ -f "$apps" -a -x "$apps" ]
-missing_libs=$(ldd "$bin" "$window" "$apps" 2>&1 | grep 'not found' || true)
+cli=$root/usr/libexec/tidvarn/tidvarn-cli
+check "usr/libexec/tidvarn/tidvarn-cli is an executable" [ -f "$cli" -a -x "$cli" ]
+missing_libs=$(ldd "$bin" "$window" "$apps" "$cli" 2>&1 | grep 'not found' || true)
 check "all their libraries are found${missing_libs:+: $missing_libs}" [ -z "$missing_libs" ]
-# The commands start like a small tool: tidvarn itself is a QtCore program.
-gui_libs=$(ldd "$bin" 2>&1 | grep -oE 'lib(Qt5(Gui|Widgets)|dtk)[^ ]*' | xargs || true)
-check "tidvarn links no GUI, widget or DTK library${gui_libs:+: $gui_libs}" [ -z "$gui_libs" ]
+# tidvarn only picks the program and execs it; the commands start like a
+# small tool, on QtCore.
+bin_libs=$(ldd "$bin" 2>&1 | grep -oE '^\s*lib[^ ]*' | grep -vx '\s*libc\.so\.6' | xargs || true)
+check "tidvarn links the C library alone${bin_libs:+: $bin_libs}" [ -z "$bin_libs" ]
+gui_libs=$(ldd "$cli" 2>&1 | grep -oE 'lib(Qt5(Gui|Widgets)|dtk)[^ ]*' | xargs || true)
+check "tidvarn-cli links no GUI, widget or DTK library${gui_libs:+: $gui_libs}" [ -z "$gui_libs" ]
 # The commands need no display and no session bus.
 bare() { env -i HOME="$scratch/home" PATH=/usr/bin:/bin LC_ALL=C.UTF-8 "$bin" "$@" 2>&1; }
 mkdir -p "$scratch/home"

@@ -142,7 +142,8 @@ private slots:
     void otherArgumentsOpenTheWindow();
     void commandsLoadNoGuiLibraries_data();
     void commandsLoadNoGuiLibraries();
-    void missingWindowProgramIsNamed();
+    void missingProgramIsNamed_data();
+    void missingProgramIsNamed();
     void badUsageRemovesNothing_data();
     void badUsageRemovesNothing();
     void previewListsEveryEntry();
@@ -365,19 +366,31 @@ void TestCommandLine::commandsLoadNoGuiLibraries()
     QVERIFY2(gui.isEmpty(), qPrintable(gui.join(QStringLiteral(", "))));
 }
 
-// The window program is looked for relative to tidvarn's own folder: a copy
-// without it still runs its commands and names the file it misses.
-void TestCommandLine::missingWindowProgramIsNamed()
+// The programs are looked for relative to tidvarn's own folder: a copy
+// without them names the file it misses, whatever it was asked.
+void TestCommandLine::missingProgramIsNamed_data()
 {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("what");
+
+    QTest::newRow("a command") << QStringList{"clean", "--list"} << QByteArray("command");
+    QTest::newRow("apps") << QStringList{"apps", "--list"} << QByteArray("apps");
+    QTest::newRow("the window") << QStringList{"show"} << QByteArray("window");
+}
+
+void TestCommandLine::missingProgramIsNamed()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, what);
+
     const QString folder = m_root->path() + QStringLiteral("/bin");
     QVERIFY(QDir().mkpath(folder));
     m_program = folder + QStringLiteral("/tidvarn");
     QVERIFY(QFile::copy(QStringLiteral(TIDVARN_BINARY), m_program));
 
-    QCOMPARE(tidvarn({"clean", "--list"}).exitCode, 0);
-    const Result result = tidvarn({"show"});
+    const Result result = tidvarn(arguments);
     QCOMPARE(result.exitCode, 127);
-    QVERIFY2(result.err.contains("Cannot start the window program " + QFile::encodeName(folder) + "/"),
+    QVERIFY2(result.err.contains("Cannot start the " + what + " program " + QFile::encodeName(folder) + "/"),
              result.err.constData());
     QVERIFY2(result.err.contains("No such file or directory"), result.err.constData());
     QVERIFY(result.out.isEmpty());

@@ -87,17 +87,6 @@ private:
 
 } // namespace
 
-bool CommandLine::isCommand(int argc, char **argv)
-{
-    if (argc < 2)
-        return false;
-    for (const char *first : {"clean", "--help", "--version"}) {
-        if (std::strcmp(argv[1], first) == 0)
-            return true;
-    }
-    return false;
-}
-
 int CommandLine::exec(int argc, char **argv, Command command)
 {
     QCoreApplication app(argc, argv);

@@ -33,9 +33,6 @@ public:
     // A command given the output streams and QCoreApplication::arguments().
     using Command = int (*)(QTextStream &out, QTextStream &err, const QStringList &arguments);
 
-    // True when the arguments (the program's name first) are one of the
-    // commands above; decided by the first argument alone.
-    static bool isCommand(int argc, char **argv);
     // Runs the command in a QCoreApplication of its own, with the program's
     // identity (its settings are the window's); returns the exit status.
     static int exec(int argc, char **argv, Command command = runCommand);
