@@ -148,40 +148,15 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// Ours and the reference take turns, pairs times, each after prepare (not
-// timed). The row holds both medians and the median of the pairs' ratios
-// with their range.
-Row pairedRow(const QString &name, const QString &referenceName, int pairs, const std::function<double()> &ours,
-              const std::function<double()> &reference, const std::function<void()> &prepare = {})
-{
-    std::vector<double> oursMs;
-    std::vector<double> referenceMs;
-    std::vector<double> ratios;
-    for (int i = 0; i < pairs; ++i) {
-        if (prepare)
-            prepare();
-        oursMs.push_back(ours());
-        if (prepare)
-            prepare();
-        referenceMs.push_back(reference());
-        ratios.push_back(oursMs.back() / referenceMs.back());
-    }
-    Row row{name, median(oursMs), median(referenceMs), referenceName, QStringLiteral("ms")};
-    row.ratio = median(ratios);
-    row.spread = QStringLiteral("%1–%2")
-                     .arg(*std::min_element(ratios.begin(), ratios.end()), 0, 'f', 2)
-                     .arg(*std::max_element(ratios.begin(), ratios.end()), 0, 'f', 2);
-    return row;
-}
-
 Row notMeasured(const QString &name, const QString &why)
 {
     return {QStringLiteral("%1: not measured, %2").arg(name, why), 0, 0, QString(), QString()};
 }
 
 // The row of pairs measured already: both medians, and the median and range
-// of the pairs' ratios. A start that never reached the point watched (-1)
-// leaves the row unmeasured rather than a ratio made of the marker.
+// of the pairs' ratios. A run that never reached the point watched (-1, a
+// window that did not show within 30 s) leaves the row unmeasured rather
+// than a ratio made of the marker.
 Row rowOfPairs(const QString &name, const std::vector<double> &ours, const std::vector<double> &reference,
                const QString &referenceName)
 {
@@ -189,7 +164,7 @@ Row rowOfPairs(const QString &name, const std::vector<double> &ours, const std::
         return std::any_of(times.begin(), times.end(), [](double ms) { return ms < 0; });
     };
     if (missed(ours) || missed(reference))
-        return notMeasured(name, QStringLiteral("a start did not get there within 30 s"));
+        return notMeasured(name, QStringLiteral("a run did not get there within 30 s"));
     std::vector<double> ratios;
     for (size_t i = 0; i < ours.size() && i < reference.size(); ++i)
         ratios.push_back(ours[i] / reference[i]);
@@ -199,6 +174,24 @@ Row rowOfPairs(const QString &name, const std::vector<double> &ours, const std::
                      .arg(*std::min_element(ratios.begin(), ratios.end()), 0, 'f', 2)
                      .arg(*std::max_element(ratios.begin(), ratios.end()), 0, 'f', 2);
     return row;
+}
+
+// Ours and the reference take turns, pairs times, each after prepare (not
+// timed).
+Row pairedRow(const QString &name, const QString &referenceName, int pairs, const std::function<double()> &ours,
+              const std::function<double()> &reference, const std::function<void()> &prepare = {})
+{
+    std::vector<double> oursMs;
+    std::vector<double> referenceMs;
+    for (int i = 0; i < pairs; ++i) {
+        if (prepare)
+            prepare();
+        oursMs.push_back(ours());
+        if (prepare)
+            prepare();
+        referenceMs.push_back(reference());
+    }
+    return rowOfPairs(name, oursMs, referenceMs, referenceName);
 }
 
 // The size of a tree as a scan measures an entry (every file, links as
