@@ -47,7 +47,7 @@ bool pathBeside(const char *file, char (&path)[PATH_MAX])
     char self[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     int written;
-    if (length <= 0) {
+    if (length <= 0 || size_t(length) >= sizeof self - 1) {
         written = std::snprintf(path, sizeof path, "%s/%s", TIDVARN_LIBEXEC_INSTALLED, file);
     } else {
         self[length] = '\0';
