@@ -325,29 +325,25 @@ QList<Row> benchCommandLine(const QString &tree, const QString &diskHome, const 
     // the wall time's floor at the processor time's ratio over the cores.
     std::vector<double> previewCpuMs;
     std::vector<double> duCpuMs;
-    bool keepCpu = false;
     auto preview = [&] {
         double cpuMs = 0;
         const double wallMs = msOfProcess(
             program,
             {QStringLiteral("clean"), QStringLiteral("--preview"), QStringLiteral("--json"), QStringLiteral("cache")},
             diskHome, &cpuMs);
-        if (keepCpu)
-            previewCpuMs.push_back(cpuMs);
+        previewCpuMs.push_back(cpuMs);
         return wallMs;
     };
     auto du = [&] {
         double cpuMs = 0;
         const double wallMs = msOfProcess(QStringLiteral("du"), {QStringLiteral("-sb"), cache}, QString(), &cpuMs);
-        if (keepCpu)
-            duCpuMs.push_back(cpuMs);
+        duCpuMs.push_back(cpuMs);
         return wallMs;
     };
     preview();
-    keepCpu = true;
+    previewCpuMs.clear();
     rows << pairedRow(QStringLiteral("`tidvarn clean --preview --json cache`, 200k files, warm"),
                       QStringLiteral("du -sb"), 5, preview, du);
-    keepCpu = false;
     rows << rowOfPairs(QStringLiteral("the same, processor time (user and system, all threads)"), previewCpuMs, duCpuMs,
                        QStringLiteral("du -sb"));
     const QString coldName = QStringLiteral("`tidvarn clean --preview --json cache`, 200k files, cold");

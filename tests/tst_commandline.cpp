@@ -36,6 +36,19 @@ struct Result {
 // The system folders a clean of "cache" and "log" reaches.
 const QStringList systemFolders = {QStringLiteral("/var/log"), QStringLiteral("/var/cache/apt/archives")};
 
+// The libraries a program (and what it execs) loaded, from the dynamic
+// loader's trace (LD_DEBUG=libs) on its standard error.
+QStringList librariesLoaded(const QByteArray &trace)
+{
+    QStringList loaded;
+    for (const QByteArray &line : trace.split('\n')) {
+        const int at = line.indexOf("calling init: ");
+        if (at >= 0)
+            loaded << QString::fromLocal8Bit(line.mid(at + int(qstrlen("calling init: "))));
+    }
+    return loaded;
+}
+
 bool isTmpfs(const QString &path)
 {
     struct statfs fs;
@@ -353,12 +366,7 @@ void TestCommandLine::commandsLoadNoGuiLibraries()
     m_environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
     const Result result = tidvarn(arguments);
     QCOMPARE(result.exitCode, 0);
-    QStringList loaded;
-    for (const QByteArray &line : result.err.split('\n')) {
-        const int at = line.indexOf("calling init: ");
-        if (at >= 0)
-            loaded << QString::fromLocal8Bit(line.mid(at + int(qstrlen("calling init: "))));
-    }
+    const QStringList loaded = librariesLoaded(result.err);
     // The trace is there: QtCore itself is in it.
     QVERIFY2(!loaded.filter(QStringLiteral("/libQt5Core.so")).isEmpty(), result.err.constData());
     const QStringList gui = loaded.filter(
@@ -367,7 +375,9 @@ void TestCommandLine::commandsLoadNoGuiLibraries()
 }
 
 // The programs are looked for relative to tidvarn's own folder: a copy
-// without them names the file it misses, whatever it was asked.
+// without them names the file it misses, whatever it was asked. Alone, it
+// shows what tidvarn itself loads before it hands over: the C library only,
+// so that the window does not load QtCore in a process it then replaces.
 void TestCommandLine::missingProgramIsNamed_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -388,8 +398,18 @@ void TestCommandLine::missingProgramIsNamed()
     m_program = folder + QStringLiteral("/tidvarn");
     QVERIFY(QFile::copy(QStringLiteral(TIDVARN_BINARY), m_program));
 
+    m_environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
     const Result result = tidvarn(arguments);
     QCOMPARE(result.exitCode, 127);
+    const QStringList loaded = librariesLoaded(result.err);
+    QVERIFY2(!loaded.isEmpty(), result.err.constData());
+    const QRegularExpression cLibrary(QStringLiteral("/(libc\\.so\\.6|ld-linux[^/]*)$"));
+    QStringList others;
+    for (const QString &library : loaded) {
+        if (!cLibrary.match(library).hasMatch())
+            others << library;
+    }
+    QVERIFY2(others.isEmpty(), qPrintable(others.join(QStringLiteral(", "))));
     QVERIFY2(result.err.contains("Cannot start the " + what + " program " + QFile::encodeName(folder) + "/"),
              result.err.constData());
     QVERIFY2(result.err.contains("No such file or directory"), result.err.constData());
